@@ -1,0 +1,210 @@
+#include "recorder.h"
+
+#include "offline/remuxjob.h"
+#include "platform/apppaths.h"
+#include "platform/logging.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+const QString kPackageSuffix = QStringLiteral(".movpkg");
+
+QString packageName(const QString &title)
+{
+    QString name = title.trimmed().isEmpty() ? QStringLiteral("Aufnahme") : title;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    // A NUL would cut the file name short at the system call.
+    name.remove(QChar(0));
+    // File names end at 255 bytes; a channel name never needs that much.
+    if (name.size() > 80)
+        name.truncate(80);
+    return name;
+}
+
+bool hasMedia(const QString &package)
+{
+    const QString media = Recorder::mediaFile(package);
+    return !media.isEmpty() && QFileInfo(media).size() > 0;
+}
+
+void removePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(path);
+    else if (info.isDir())
+        QDir(path).removeRecursively();
+}
+}
+
+Recorder::Recorder(QObject *parent)
+    : QObject(parent)
+    , m_dataDirectory(AppPaths::dataDirectory())
+{
+    recoverLeftovers();
+}
+
+Recorder::~Recorder()
+{
+    // Quitting the app must not throw the running recording away: close the
+    // file properly and move it in now rather than waiting for the next start.
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        it.key()->stopAndWait();
+        const QString package = it->workFolder + QLatin1Char('/') + it->name + kPackageSuffix;
+        if (hasMedia(package) && moveIntoRecordings(it->name, package))
+            QDir(it->workFolder).removeRecursively();
+    }
+}
+
+QString Recorder::recordingsDirectory() const
+{
+    const QString dir = m_dataDirectory + QStringLiteral("/Aufnahmen");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString Recorder::workRoot() const
+{
+    return m_dataDirectory + QStringLiteral("/.recording-work");
+}
+
+QString Recorder::mediaFile(const QString &packagePath)
+{
+    const QFileInfoList files = QDir(packagePath).entryInfoList({QStringLiteral("*.ts")}, QDir::Files, QDir::Name);
+    return files.isEmpty() ? QString() : files.first().absoluteFilePath();
+}
+
+void Recorder::start(const QUrl &url, const QString &title)
+{
+    if (m_isRecording)
+        return;
+    setMessage(QString());
+
+    const QString name = packageName(title);
+    const QString workFolder = workRoot() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString package = workFolder + QLatin1Char('/') + name + kPackageSuffix;
+    auto *job = new RemuxJob(this);
+    if (!QDir().mkpath(package) || !job->start(url, package + QLatin1Char('/') + name + QStringLiteral(".ts"))) {
+        delete job;
+        QDir(workFolder).removeRecursively();
+        setMessage(QStringLiteral("Dieser Stream lässt sich nicht aufnehmen."));
+        return;
+    }
+    m_pending.insert(job, {name, workFolder});
+    connect(job, &RemuxJob::progress, this, [this, job](double seconds) {
+        if (job == m_job)
+            setRecordedSeconds(seconds);
+    });
+    connect(job, &RemuxJob::finished, this, [this, job] { jobFinished(job); });
+    m_job = job;
+    setRecordedSeconds(0);
+    setRecording(true, title);
+}
+
+void Recorder::stop()
+{
+    // Unlike a cancelled transfer, stopping keeps what was recorded: the job
+    // closes its file and jobFinished() saves it like a recording that ended.
+    if (m_job)
+        m_job->stop();
+    m_job = nullptr;
+    setRecording(false, QString());
+}
+
+void Recorder::jobFinished(RemuxJob *job)
+{
+    const Pending pending = m_pending.take(job);
+    const QString package = pending.workFolder + QLatin1Char('/') + pending.name + kPackageSuffix;
+    switch (job->outcome()) {
+    case RemuxJob::Outcome::Completed:
+    case RemuxJob::Outcome::Stopped:
+        if (job->wroteMedia()) {
+            if (finish(pending.name, package))
+                QDir(pending.workFolder).removeRecursively();
+        } else {
+            // Stopped before anything arrived: like a cancellation, no message.
+            QDir(pending.workFolder).removeRecursively();
+            if (job->outcome() == RemuxJob::Outcome::Completed)
+                setMessage(QStringLiteral("Aufnahme abgebrochen: Der Stream hat keine Daten geliefert."));
+        }
+        break;
+    case RemuxJob::Outcome::Failed:
+    case RemuxJob::Outcome::None:
+        QDir(pending.workFolder).removeRecursively();
+        setMessage(QStringLiteral("Aufnahme abgebrochen: ") + job->errorText());
+        break;
+    }
+    if (job == m_job) {
+        m_job = nullptr;
+        setRecording(false, QString());
+    }
+    job->deleteLater();
+}
+
+bool Recorder::moveIntoRecordings(const QString &name, const QString &package)
+{
+    const QString target = recordingsDirectory() + QLatin1Char('/') + name + kPackageSuffix;
+    removePath(target);
+    return QDir().rename(package, target);
+}
+
+bool Recorder::finish(const QString &name, const QString &package)
+{
+    const bool moved = moveIntoRecordings(name, package);
+    if (moved) {
+        setMessage(QStringLiteral("Aufnahme gespeichert: ") + name);
+    } else {
+        qCWarning(lcOffline) << "could not move a recording into" << recordingsDirectory();
+        setMessage(QStringLiteral("Aufnahme beendet, aber Datei nicht verschiebbar."));
+    }
+    return moved;
+}
+
+void Recorder::recoverLeftovers()
+{
+    const QFileInfoList folders = QDir(workRoot()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Time | QDir::Reversed);
+    for (const QFileInfo &folder : folders) {
+        bool keep = false;
+        const QFileInfoList packages = QDir(folder.absoluteFilePath()).entryInfoList({QLatin1Char('*') + kPackageSuffix}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QFileInfo &package : packages) {
+            if (!hasMedia(package.absoluteFilePath()))
+                continue;
+            const QString name = package.fileName().chopped(kPackageSuffix.size());
+            if (!finish(name, package.absoluteFilePath()))
+                keep = true;
+        }
+        if (!keep)
+            QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+}
+
+void Recorder::setRecording(bool recording, const QString &title)
+{
+    if (m_currentTitle != title) {
+        m_currentTitle = title;
+        emit currentTitleChanged();
+    }
+    if (m_isRecording != recording) {
+        m_isRecording = recording;
+        emit isRecordingChanged();
+    }
+}
+
+void Recorder::setMessage(const QString &message)
+{
+    if (m_message == message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}
+
+void Recorder::setRecordedSeconds(double seconds)
+{
+    if (qFuzzyCompare(m_recordedSeconds + 1, seconds + 1))
+        return;
+    m_recordedSeconds = seconds;
+    emit recordedSecondsChanged();
+}

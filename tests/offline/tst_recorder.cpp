@@ -1,0 +1,157 @@
+#include "offline/recorder.h"
+#include "platform/apppaths.h"
+#include "hlsfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+class TstRecorder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void recordingLandsInAufnahmen();
+    void stopBeforeAnyDataSavesNothing();
+    void unusableAddress_data();
+    void unusableAddress();
+    void failedTransferIsReported();
+    void crashLeftoverIsRecovered();
+    void quittingSavesTheRecording();
+
+private:
+    static QString aufnahmen() { return AppPaths::dataDirectory() + QStringLiteral("/Aufnahmen"); }
+    static QString work() { return AppPaths::dataDirectory() + QStringLiteral("/.recording-work"); }
+    HlsFixture m_hls;
+};
+
+void TstRecorder::initTestCase()
+{
+    QVERIFY(m_hls.start());
+}
+
+void TstRecorder::init()
+{
+    QDir(aufnahmen()).removeRecursively();
+    QDir(work()).removeRecursively();
+}
+
+void TstRecorder::recordingLandsInAufnahmen()
+{
+    // An older recording under the same name gives way to the new one.
+    QVERIFY(QDir().mkpath(aufnahmen() + "/News 24-7.movpkg"));
+    QFile old(aufnahmen() + "/News 24-7.movpkg/old.ts");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+
+    Recorder recorder;
+    QSignalSpy recording(&recorder, &Recorder::isRecordingChanged);
+    recorder.start(m_hls.liveUrl(), "News 24/7");
+    QVERIFY(recorder.isRecording());
+    QCOMPARE(recorder.currentTitle(), QString("News 24/7"));
+    QVERIFY(recorder.message().isEmpty());
+
+    // One recording at a time: a second start leaves the first untouched.
+    recorder.start(m_hls.vodUrl(), "Sport");
+    QCOMPARE(recorder.currentTitle(), QString("News 24/7"));
+
+    QTest::qWait(6000);
+    QVERIFY(recorder.recordedSeconds() > 2);
+    recorder.stop();
+    QVERIFY(!recorder.isRecording());
+    QVERIFY(recorder.currentTitle().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.message(), QString("Aufnahme gespeichert: News 24-7"), 10000);
+    QCOMPARE(recording.size(), 2);
+
+    const QString package = aufnahmen() + "/News 24-7.movpkg";
+    QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"News 24-7.movpkg"});
+    QVERIFY(!QFile::exists(package + "/old.ts"));
+    const QString media = Recorder::mediaFile(package);
+    QVERIFY(!media.isEmpty());
+    const double duration = HlsFixture::probeDuration(media);
+    QVERIFY2(duration > 3, qPrintable(QString::number(duration)));
+    QVERIFY(QDir(work()).isEmpty());
+}
+
+void TstRecorder::stopBeforeAnyDataSavesNothing()
+{
+    Recorder recorder;
+    recorder.start(m_hls.liveUrl(), "Kurz");
+    recorder.stop();
+    QVERIFY(!recorder.isRecording());
+    // The job is closing in the background; once it is done nothing is left.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(work()).isEmpty(), 10000);
+    QTest::qWait(100);
+    QVERIFY(recorder.message().isEmpty());
+    QVERIFY(QDir(aufnahmen()).isEmpty());
+    // A new recording can start right away.
+    recorder.start(m_hls.liveUrl(), "Kurz");
+    QVERIFY(recorder.isRecording());
+}
+
+void TstRecorder::unusableAddress_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("empty") << QUrl();
+    QTest::newRow("local file") << QUrl::fromLocalFile("/etc/hostname");
+}
+
+void TstRecorder::unusableAddress()
+{
+    QFETCH(QUrl, url);
+    Recorder recorder;
+    recorder.start(url, "Kanal");
+    QVERIFY(!recorder.isRecording());
+    QVERIFY(recorder.currentTitle().isEmpty());
+    QCOMPARE(recorder.message(), QString("Dieser Stream lässt sich nicht aufnehmen."));
+    QVERIFY(QDir(work()).isEmpty());
+}
+
+void TstRecorder::failedTransferIsReported()
+{
+    Recorder recorder;
+    recorder.start(m_hls.url("/live/gone.m3u8"), "Kanal");
+    QVERIFY(recorder.isRecording());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording(), 20000);
+    QCOMPARE(recorder.message(), QString("Aufnahme abgebrochen: Der Stream wurde nicht gefunden (HTTP 404)."));
+    QVERIFY(recorder.currentTitle().isEmpty());
+    QVERIFY(QDir(aufnahmen()).isEmpty());
+    QVERIFY(QDir(work()).isEmpty());
+}
+
+void TstRecorder::crashLeftoverIsRecovered()
+{
+    const QString leftover = work() + "/1234/Sport.movpkg";
+    QVERIFY(QDir().mkpath(leftover));
+    QVERIFY(QFile::copy(m_hls.segmentPath(0), leftover + "/Sport.ts"));
+    // A crash before the first packet leaves an empty file: nothing to save.
+    QVERIFY(QDir().mkpath(work() + "/5678/Leer.movpkg"));
+    QFile empty(work() + "/5678/Leer.movpkg/Leer.ts");
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    Recorder recorder;
+    QCOMPARE(recorder.message(), QString("Aufnahme gespeichert: Sport"));
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Sport.movpkg"});
+    QVERIFY(HlsFixture::probeDuration(Recorder::mediaFile(aufnahmen() + "/Sport.movpkg")) > 0.5);
+    QVERIFY(QDir(work()).isEmpty());
+}
+
+void TstRecorder::quittingSavesTheRecording()
+{
+    {
+        Recorder recorder;
+        recorder.start(m_hls.liveUrl(), "Nachrichten");
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedSeconds() >= 1, 20000);
+    }
+    const QString media = Recorder::mediaFile(aufnahmen() + "/Nachrichten.movpkg");
+    QVERIFY(!media.isEmpty());
+    QVERIFY(HlsFixture::probeDuration(media) >= 1);
+    QVERIFY(QDir(work()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstRecorder)
+#include "tst_recorder.moc"
