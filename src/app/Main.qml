@@ -1,9 +1,28 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Orvanta.App
 
 ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+
     width: 430
     height: 900
+    minimumWidth: 320
+    minimumHeight: 480
     visible: true
     title: "Orvanta Player"
+
+    Material.theme: Material.Dark
+    Material.accent: Theme.accent
+    Material.background: Theme.background
+    color: Theme.background
+
+    PlaceholderPage {
+        objectName: "placeholderPage"
+        anchors.fill: parent
+        title: "Orvanta Player"
+        symbol: "play.circle.fill"
+    }
 }

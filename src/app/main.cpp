@@ -1,20 +1,97 @@
+#include "compositionroot.h"
+#include "launchoptions.h"
+#include "platform/apppaths.h"
 #include "qmlplugins.h"
+#include "screenshottour.h"
+#include "toursteps.h"
 
+#include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTextStream>
+
+namespace {
+
+int fail(const QString &message)
+{
+    QTextStream(stderr) << message << Qt::endl;
+    return 2;
+}
+
+// Diagnostic sub-commands run without a window and return before the GUI starts.
+int runDiagnostics(int argc, char *argv[], bool *handled)
+{
+    *handled = false;
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    Q_UNUSED(args);
+    // --probe (session area) and --epg FILE (guide area) are dispatched here
+    // once their entry points exist.
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    bool handled = false;
+    const int diagnostics = runDiagnostics(argc, argv, &handled);
+    if (handled)
+        return diagnostics;
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvanta Player"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/App/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orvanta Player – IPTV für Xtream-Codes-Anbieter"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption server(QStringLiteral("server"),
+        QStringLiteral("Serveradresse für das Anmeldeformular."), QStringLiteral("URL"));
+    const QCommandLineOption user(QStringLiteral("user"),
+        QStringLiteral("Benutzername für das Anmeldeformular."), QStringLiteral("NAME"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+        QStringLiteral("Datei, deren erste Zeile das Passwort ist (nie auf der Befehlszeile angeben)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+        QStringLiteral("Einstellungen, Daten und Cache in diesem Ordner statt in den XDG-Ordnern ablegen."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption tour(QStringLiteral("screenshot-tour"),
+        QStringLiteral("Alle Bildschirme durchlaufen, je ein PNG in DIR schreiben und beenden."),
+        QStringLiteral("DIR"));
+    parser.addOptions({server, user, passwordFile, dataDir, tour});
+    parser.process(app);
+
+    if (parser.isSet(dataDir))
+        AppPaths::setBaseDirectory(parser.value(dataDir));
+
+    LaunchOptions launch;
+    launch.setServer(parser.value(server));
+    launch.setUser(parser.value(user));
+    if (parser.isSet(passwordFile)) {
+        QFile file(parser.value(passwordFile));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Passwortdatei kann nicht gelesen werden: %1").arg(file.fileName()));
+        const QByteArray firstLine = file.readLine();
+        QByteArray password = firstLine;
+        while (password.endsWith('\n') || password.endsWith('\r'))
+            password.chop(1);
+        launch.setPassword(QString::fromUtf8(password));
+    }
+    launch.setTour(parser.isSet(tour));
+
+    CompositionRoot root(&launch);
+    if (!root.load())
         return 1;
+
+    if (parser.isSet(tour)) {
+        auto *run = new ScreenshotTour(root.window(), parser.value(tour), tourSteps(launch), &root);
+        QObject::connect(run, &ScreenshotTour::finished, &app, [](int code) { QCoreApplication::exit(code); });
+        run->start();
+    }
     return app.exec();
 }

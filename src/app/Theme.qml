@@ -1,0 +1,34 @@
+pragma Singleton
+import QtQuick
+
+// Colours, sizes and spacing shared by every screen (dark appearance).
+QtObject {
+    readonly property color background: "#121214"
+    readonly property color surface: "#1c1c1f"
+    readonly property color surfaceRaised: "#26262a"
+    readonly property color separator: "#33333a"
+    readonly property color accent: "#3d8bfd"
+    readonly property color textPrimary: "#f2f2f7"
+    readonly property color textSecondary: "#9a9aa2"
+    readonly property color red: "#ff453a"
+    readonly property color yellow: "#ffd60a"
+    readonly property color green: "#32d74b"
+
+    // Type scale, in pixels.
+    readonly property int largeTitle: 30
+    readonly property int title: 24
+    readonly property int title2: 20
+    readonly property int title3: 18
+    readonly property int headline: 16
+    readonly property int body: 16
+    readonly property int subheadline: 14
+    readonly property int footnote: 13
+    readonly property int caption: 12
+    readonly property int caption2: 11
+
+    readonly property int spacing: 8
+    readonly property int padding: 16
+    readonly property int radius: 10
+    readonly property int rowHeight: 48
+    readonly property int iconSize: 24
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+/// What the command line asked of this run: the login form's prefill and
+/// whether a screenshot tour drives the window. Read by the screens as the
+/// QML singleton `Launch`.
+class LaunchOptions : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Launch)
+    QML_SINGLETON
+    Q_PROPERTY(QString server READ server CONSTANT)
+    Q_PROPERTY(QString user READ user CONSTANT)
+    /// Read from --password-file; never from the command line itself.
+    Q_PROPERTY(QString password READ password CONSTANT)
+    Q_PROPERTY(bool tour READ tour CONSTANT)
+
+public:
+    explicit LaunchOptions(QObject *parent = nullptr);
+
+    QString server() const { return m_server; }
+    QString user() const { return m_user; }
+    QString password() const { return m_password; }
+    bool tour() const { return m_tour; }
+    bool hasLogin() const { return !m_server.isEmpty() && !m_user.isEmpty() && !m_password.isEmpty(); }
+
+    void setServer(const QString &v) { m_server = v; }
+    void setUser(const QString &v) { m_user = v; }
+    void setPassword(const QString &v) { m_password = v; }
+    void setTour(bool v) { m_tour = v; }
+
+    /// The instance the composition root hands to QML; engines never own it.
+    static LaunchOptions *create(QQmlEngine *, QJSEngine *);
+    static void setInstance(LaunchOptions *options);
+
+private:
+    QString m_server;
+    QString m_user;
+    QString m_password;
+    bool m_tour = false;
+};

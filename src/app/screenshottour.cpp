@@ -1,0 +1,166 @@
+#include "screenshottour.h"
+
+#include "platform/logging.h"
+
+#include <QImage>
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+constexpr int kPollMs = 100;
+
+QObject *findInItems(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QObject *found = findInItems(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TourContext::TourContext(QQuickWindow *window)
+    : m_window(window)
+{
+}
+
+QObject *TourContext::find(const QString &objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    if (QObject *found = findInItems(m_window->contentItem(), objectName))
+        return found;
+    // Popups and dialogs are not in the visual tree of the content item.
+    return m_window->findChild<QObject *>(objectName);
+}
+
+bool TourContext::isShown(const QString &objectName) const
+{
+    auto *item = qobject_cast<QQuickItem *>(find(objectName));
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+QVariant TourContext::property(const QString &objectName, const char *name) const
+{
+    QObject *object = find(objectName);
+    return object ? object->property(name) : QVariant();
+}
+
+bool TourContext::setProperty(const QString &objectName, const char *name, const QVariant &value) const
+{
+    QObject *object = find(objectName);
+    return object && object->setProperty(name, value);
+}
+
+bool TourContext::invoke(const QString &objectName, const char *method, const QVariantList &args) const
+{
+    QObject *object = find(objectName);
+    if (!object)
+        return false;
+    // QML functions take and return QVariant.
+    QVariant ret;
+    const auto a = [&](int i) { return i < args.size() ? Q_ARG(QVariant, args.at(i)) : QGenericArgument(); };
+    switch (args.size()) {
+    case 0:
+        return QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, ret));
+    case 1:
+        return QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, ret), a(0));
+    case 2:
+        return QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, ret), a(0), a(1));
+    default:
+        return QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, ret), a(0), a(1), a(2));
+    }
+}
+
+ScreenshotTour::ScreenshotTour(QQuickWindow *window, const QString &outputDirectory,
+                               QList<TourStep> steps, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_dir(outputDirectory)
+    , m_steps(std::move(steps))
+{
+}
+
+void ScreenshotTour::start()
+{
+    if (!m_dir.mkpath(QStringLiteral("."))) {
+        qCWarning(lcApp) << "tour: cannot create" << m_dir.absolutePath();
+        emit finished(1);
+        return;
+    }
+    // Shots from an earlier tour would mix with this one's.
+    const auto old = m_dir.entryList({QStringLiteral("[0-9][0-9]-*.png")}, QDir::Files);
+    for (const QString &file : old)
+        m_dir.remove(file);
+    nextStep();
+}
+
+void ScreenshotTour::nextStep()
+{
+    ++m_index;
+    if (!m_window || m_index >= m_steps.size()) {
+        emit finished(m_failed || !m_window ? 1 : 0);
+        return;
+    }
+    const TourStep &step = m_steps.at(m_index);
+    const TourContext context(m_window);
+    if (step.applies && !step.applies(context)) {
+        nextStep();
+        return;
+    }
+    if (step.enter)
+        step.enter(context);
+    m_waited = 0;
+    // Let the scene react to `enter` before the first check.
+    QTimer::singleShot(0, this, &ScreenshotTour::poll);
+}
+
+void ScreenshotTour::poll()
+{
+    if (!m_window) {
+        emit finished(1);
+        return;
+    }
+    const TourStep &step = m_steps.at(m_index);
+    if (!step.ready || step.ready(TourContext(m_window))) {
+        QTimer::singleShot(step.settleMs, this, &ScreenshotTour::capture);
+        return;
+    }
+    m_waited += kPollMs;
+    if (m_waited >= step.timeoutMs) {
+        qCWarning(lcApp) << "tour: step" << step.name << "did not become ready; capturing as it is";
+        m_failed = true;
+        capture();
+        return;
+    }
+    QTimer::singleShot(kPollMs, this, &ScreenshotTour::poll);
+}
+
+void ScreenshotTour::capture()
+{
+    if (!m_window) {
+        emit finished(1);
+        return;
+    }
+    const QString file = m_dir.absoluteFilePath(
+        QStringLiteral("%1-%2.png").arg(++m_shot, 2, 10, QLatin1Char('0')).arg(m_steps.at(m_index).name));
+    const QImage image = m_window->grabWindow();
+    if (image.isNull() || !image.save(file)) {
+        qCWarning(lcApp) << "tour: could not write" << file;
+        m_failed = true;
+    } else {
+        m_written.append(file);
+        QTextStream(stdout) << file << Qt::endl;
+    }
+    nextStep();
+}
