@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+class QIODevice;
+class XmltvGenerator;
+
+/// Sizes, seed and time base of a DemoCatalogue.
+struct DemoCatalogueOptions
+{
+    quint32 seed = 1;
+    int channels = 300;
+    int films = 500;
+    int series = 100;
+    int epgDays = 3;
+    /// Base of logo and cover addresses, e.g. the server's base URL.
+    QString assetBase = QStringLiteral("http://127.0.0.1:8080");
+    /// First instant of the guide; invalid: 06:00 UTC of the day before now.
+    QDateTime epgStart;
+};
+
+/// The demo provider's data: every answer of the player API and the XMLTV guide,
+/// generated on demand and deterministic from the seed. Usable without a server
+/// (benchmarks write the documents straight to files).
+class DemoCatalogue
+{
+public:
+    using Options = DemoCatalogueOptions;
+
+    /// How a channel's `epg_channel_id` is sent and whether the guide knows it.
+    enum class EpgQuirk {
+        Normal,    ///< the id the guide uses
+        NullText,  ///< the text "NULL"; the guide names the channel after its name
+        Missing,   ///< no key; the guide names the channel after its name
+        JsonNull,  ///< null; the guide names the channel after its name
+        Empty,     ///< ""; the guide names the channel after its name
+        WrongCase, ///< upper-cased id; the guide names the channel after its name
+        NoGuide,   ///< "" and no programmes at all
+    };
+
+    /// One live channel as generated; what the API sends is derived from it.
+    struct Channel
+    {
+        int index = 0;
+        qint64 streamId = 0;
+        QString name;          ///< empty when the API leaves the name out
+        int genre = -1;        ///< index of its live category; -1: no category
+        EpgQuirk epg = EpgQuirk::Normal;
+        QString epgId;         ///< the id sent for Normal and WrongCase
+        QString xmltvId;       ///< the guide's channel id; empty without a guide
+        QString displayName;
+        int timeFormat = 0;    ///< 0: local "+0100"/"+0200", 1: UTC without offset, 2: "+01:00" form, 3: "+0000"
+    };
+
+    explicit DemoCatalogue(const Options &o = {});
+
+    const Options &options() const { return m_options; }
+    void setAssetBase(const QString &base) { m_options.assetBase = base; }
+
+    QByteArray liveCategoriesJson() const;
+    QByteArray liveStreamsJson(const QString &categoryId = {}) const;
+    QByteArray vodCategoriesJson() const;
+    QByteArray vodStreamsJson(const QString &categoryId = {}) const;
+    QByteArray seriesCategoriesJson() const;
+    QByteArray seriesJson(const QString &categoryId = {}) const;
+    /// Answer of get_series_info; an unknown id gives PHP's empty arrays.
+    QByteArray seriesInfoJson(qint64 seriesId) const;
+    /// Answer of get_vod_info; an unknown id gives PHP's empty arrays.
+    QByteArray vodInfoJson(qint64 vodId) const;
+    /// Answer of get_short_epg: up to `limit` programmes from the one running at `now`,
+    /// titles and descriptions in Base64.
+    QByteArray shortEpgJson(qint64 streamId, int limit, const QDateTime &now) const;
+
+    /// Writes the whole XMLTV guide piece by piece; never holds it in memory.
+    void writeXmltv(QIODevice *out) const;
+    /// Pull-style access to the same document, for serving it in chunks.
+    XmltvGenerator xmltv() const;
+
+    Channel channel(int index) const;
+    /// -1 when no channel has this stream id.
+    int channelIndex(qint64 streamId) const;
+    qint64 filmId(int index) const { return 200001 + index; }
+    qint64 seriesId(int index) const { return 3001 + index; }
+    bool hasFilm(qint64 streamId) const;
+    /// Episode ids are texts, as providers send them.
+    bool hasEpisode(const QString &episodeId) const;
+    /// The one film with two audio tracks and a subtitle track.
+    qint64 multiTrackFilmId() const { return filmId(0); }
+    /// A series that the provider answers with `"episodes": []`, or -1 for none.
+    qint64 emptySeriesId() const;
+    /// Guide time span in seconds since 1970 UTC.
+    qint64 epgStartSecs() const { return m_epgStart; }
+    qint64 epgEndSecs() const { return m_epgStart + qint64(m_options.epgDays) * 86400; }
+
+private:
+    struct SeriesShape;
+    SeriesShape seriesShape(int index) const;
+
+    Options m_options;
+    qint64 m_epgStart = 0;
+};

@@ -1,0 +1,628 @@
+#include "demo-provider/demoprovider.h"
+
+#include "demo-provider/chunkedpump.h"
+#include "demo-provider/democatalogue.h"
+#include "demo-provider/demohttpserver.h"
+#include "demo-provider/demoschedule.h"
+#include "demo-provider/xmltvgenerator.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcDemo, "orvanta.demo", QtWarningMsg)
+
+struct DemoProvider::Request
+{
+    bool head = false;
+    QString path;
+    QUrlQuery query;
+    QByteArray range;
+};
+
+namespace {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+void writeHead(QTcpSocket *socket, int status, const QByteArray &type, const Headers &headers)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
+    head += "Server: Orvanta-Demo\r\n";
+    if (!type.isEmpty())
+        head += "Content-Type: " + type + "\r\n";
+    for (const auto &h : headers)
+        head += h.first + ": " + h.second + "\r\n";
+    head += "\r\n";
+    socket->write(head);
+}
+
+void writeResponse(QTcpSocket *socket, int status, const QByteArray &type, const QByteArray &body,
+                   Headers headers = {}, bool head = false)
+{
+    headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(body.size())));
+    writeHead(socket, status, type, headers);
+    if (!head)
+        socket->write(body);
+}
+
+QByteArray htmlPage(const QString &title, const QString &text)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                          "<body><h1>%1</h1><p>%2</p></body></html>\n")
+        .arg(title, text)
+        .toUtf8();
+}
+
+const QByteArray kJson = "application/json; charset=utf-8";
+
+QByteArray withBareNumber(QByteArray body)
+{
+    const qsizetype open = body.indexOf('[');
+    if (open < 0)
+        return body;
+    const bool emptyList = open + 1 < body.size() && body.at(open + 1) == ']';
+    body.insert(open + 1, emptyList ? "42" : "42,");
+    return body;
+}
+
+/// "bytes=a-b", "bytes=a-" or "bytes=-n" against a body of `size` bytes.
+/// Returns false when the range cannot be met; `whole` when it should be ignored.
+bool parseRange(const QByteArray &header, qint64 size, qint64 &from, qint64 &to, bool &whole)
+{
+    whole = true;
+    if (!header.startsWith("bytes=") || header.contains(','))
+        return true;
+    const QByteArray spec = header.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    if (dash < 0)
+        return true;
+    bool okFrom = false, okTo = false;
+    const QByteArray a = spec.left(dash), b = spec.mid(dash + 1);
+    if (a.isEmpty()) {
+        const qint64 n = b.toLongLong(&okTo);
+        if (!okTo || n <= 0)
+            return false;
+        from = qMax<qint64>(0, size - n);
+        to = size - 1;
+    } else {
+        from = a.toLongLong(&okFrom);
+        to = b.isEmpty() ? size - 1 : b.toLongLong(&okTo);
+        if (!okFrom || (!b.isEmpty() && !okTo) || from < 0 || to < from)
+            return true; // malformed: answer with the whole body as servers do
+        if (from >= size)
+            return false;
+        to = qMin(to, size - 1);
+    }
+    whole = false;
+    return true;
+}
+
+} // namespace
+
+DemoProvider::Fault DemoProvider::Fault::parse(const QString &text)
+{
+    QString spec = text.trimmed();
+    int times = -1;
+    if (const qsizetype star = spec.lastIndexOf(u'*'); star > 0) {
+        bool ok = false;
+        times = spec.mid(star + 1).toInt(&ok);
+        if (!ok || times <= 0)
+            return {};
+        spec = spec.left(star);
+    }
+    const qsizetype colon = spec.indexOf(u':');
+    const QString kind = colon < 0 ? spec : spec.left(colon);
+    const QString arg = colon < 0 ? QString() : spec.mid(colon + 1);
+    Fault f;
+    bool ok = true;
+    if (kind == u"status") {
+        f = httpStatus(arg.toInt(&ok));
+        ok = ok && f.status >= 100 && f.status <= 599;
+    } else if (kind == u"redirect") {
+        f = redirect(arg);
+    } else if (kind == u"html") {
+        f = html();
+    } else if (kind == u"stall") {
+        f = stall(arg.isEmpty() ? -1 : arg.toInt(&ok));
+    } else if (kind == u"truncate") {
+        f = truncatedJson();
+    } else if (kind == u"bare-number") {
+        f = bareNumber();
+    } else {
+        ok = false;
+    }
+    if (!ok)
+        return {};
+    f.times = times;
+    return f;
+}
+
+DemoProvider::DemoProvider(const Options &o, QObject *parent)
+    : QObject(parent)
+    , m_options(o)
+{
+    if (m_options.mediaDir.isEmpty())
+        m_options.mediaDir = QStringLiteral(ORVANTA_DEMO_MEDIA_DIR);
+    DemoCatalogue::Options co;
+    co.seed = o.seed;
+    co.channels = o.channels;
+    co.films = o.films;
+    co.series = o.series;
+    co.epgDays = o.epgDays;
+    m_catalogue = std::make_unique<DemoCatalogue>(co);
+    m_server = std::make_unique<DemoHttpServer>(
+        [this](const QHttpServerRequest &request, QTcpSocket *socket) { handle(request, socket); });
+}
+
+DemoProvider::~DemoProvider() = default;
+
+bool DemoProvider::listen(quint16 port)
+{
+    m_port = m_server->listen(QHostAddress::LocalHost, port);
+    if (m_port == 0)
+        return false;
+    m_catalogue->setAssetBase(baseUrl().toString());
+    m_jsonCache.clear();
+    return true;
+}
+
+QUrl DemoProvider::baseUrl() const
+{
+    return m_port ? QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)) : QUrl();
+}
+
+void DemoProvider::setFault(const QString &action, const Fault &fault)
+{
+    if (fault.kind == Fault::Kind::None)
+        m_faults.remove(action);
+    else
+        m_faults.insert(action, fault);
+}
+
+void DemoProvider::clearFaults()
+{
+    m_faults.clear();
+}
+
+int DemoProvider::requestCount(const QString &action) const
+{
+    return m_counts.value(action);
+}
+
+void DemoProvider::resetRequestCounts()
+{
+    m_counts.clear();
+}
+
+DemoProvider::Fault DemoProvider::takeFault(const QString &action)
+{
+    auto it = m_faults.find(action);
+    if (it == m_faults.end())
+        it = m_faults.find(QStringLiteral("*"));
+    if (it == m_faults.end())
+        return {};
+    const Fault fault = *it;
+    if (it->times > 0 && --it->times == 0)
+        m_faults.erase(it);
+    return fault;
+}
+
+bool DemoProvider::credentialsMatch(const QString &user, const QString &password) const
+{
+    return user == m_options.user && password == m_options.password;
+}
+
+void DemoProvider::handle(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Request r;
+    r.head = request.method() == QHttpServerRequest::Method::Head;
+    r.path = request.url().path();
+    r.query = request.query();
+    for (const auto &h : request.headers()) {
+        if (h.first.compare("range", Qt::CaseInsensitive) == 0)
+            r.range = h.second;
+    }
+    serve(r, socket, true);
+}
+
+void DemoProvider::serve(const Request &request, QTcpSocket *socket, bool applyFaults)
+{
+    if (request.path.startsWith(u"/_demo/")) {
+        serveControl(request, socket);
+        return;
+    }
+    QString path = request.path;
+    // A redirect fault sends clients here; what arrives is served without faults.
+    const bool redirected = path.startsWith(u"/redirected/");
+    if (redirected)
+        path = path.mid(11);
+
+    QString action;
+    const QStringList parts = path.split(u'/');
+    if (path == u"/player_api.php") {
+        action = request.query.queryItemValue(QStringLiteral("action"));
+        if (action.isEmpty())
+            action = QStringLiteral("login");
+    } else if (path == u"/xmltv.php") {
+        action = QStringLiteral("xmltv");
+    } else if (parts.size() == 5 && parts[1] == u"live") {
+        action = parts[4].endsWith(u".ts") ? QStringLiteral("live-segment") : QStringLiteral("live");
+    } else if (parts.size() == 5 && (parts[1] == u"movie" || parts[1] == u"series")) {
+        action = parts[1];
+    } else if (parts.size() == 4 && parts[1] == u"images") {
+        action = QStringLiteral("image");
+    } else {
+        writeResponse(socket, 404, "text/html; charset=utf-8",
+                      htmlPage(QStringLiteral("404 Not Found"), QStringLiteral("Seite nicht gefunden.")), {},
+                      request.head);
+        return;
+    }
+    ++m_counts[action];
+
+    const Fault fault = (applyFaults && !redirected) ? takeFault(action) : Fault{};
+    switch (fault.kind) {
+    case Fault::Kind::Status:
+        writeResponse(socket, fault.status, "text/html; charset=utf-8",
+                      htmlPage(QString::number(fault.status) + u' ' + QString::fromLatin1(reason(fault.status)),
+                               QStringLiteral("Der Server hat die Anfrage abgelehnt.")),
+                      {}, request.head);
+        return;
+    case Fault::Kind::Redirect: {
+        QByteArray location = fault.location.toUtf8();
+        if (location.isEmpty()) {
+            QUrl target;
+            target.setPath(QStringLiteral("/redirected") + path);
+            target.setQuery(request.query);
+            location = target.toEncoded();
+        }
+        writeResponse(socket, 302, "text/html; charset=utf-8", QByteArray(), {{"Location", location}}, request.head);
+        return;
+    }
+    case Fault::Kind::Html:
+        writeResponse(socket, 200, "text/html; charset=utf-8",
+                      htmlPage(QStringLiteral("Wartungsarbeiten"),
+                               QStringLiteral("Unser Dienst ist in Kürze wieder für Sie da. Vielen Dank für Ihre Geduld!")),
+                      {}, request.head);
+        return;
+    case Fault::Kind::Stall:
+        // A stalled answer keeps the connection open and silent.
+        if (fault.delayMs >= 0) {
+            const Request copy = request;
+            QTimer::singleShot(fault.delayMs, socket, [this, copy, socket, path, action] {
+                Request later = copy;
+                later.path = path;
+                if (action == u"xmltv")
+                    serveXmltv(later, socket, {});
+                else if (path == u"/player_api.php")
+                    serveApi(later, socket, action, {});
+                else if (action == u"image")
+                    serveImage(later, socket);
+                else
+                    serveStream(later, socket, action, {});
+            });
+        }
+        return;
+    default:
+        break;
+    }
+
+    Request effective = request;
+    effective.path = path;
+    if (action == u"xmltv")
+        serveXmltv(effective, socket, fault);
+    else if (path == u"/player_api.php")
+        serveApi(effective, socket, action, fault);
+    else if (action == u"image")
+        serveImage(effective, socket);
+    else
+        serveStream(effective, socket, action, fault);
+}
+
+QByteArray DemoProvider::loginJson(bool authorised) const
+{
+    if (!authorised)
+        return QByteArrayLiteral("{\"user_info\":{\"auth\":0}}");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 secs = now.toSecsSinceEpoch();
+    QJsonObject user{
+        {QStringLiteral("username"), m_options.user},
+        {QStringLiteral("password"), m_options.password},
+        {QStringLiteral("message"), QStringLiteral("Willkommen beim Orvanta-Demoanbieter")},
+        {QStringLiteral("auth"), 1},
+        {QStringLiteral("status"), QStringLiteral("Active")},
+        {QStringLiteral("exp_date"), QString::number(secs - secs % 86400 + 365 * 86400)},
+        {QStringLiteral("is_trial"), QStringLiteral("0")},
+        {QStringLiteral("active_cons"), QStringLiteral("0")},
+        {QStringLiteral("created_at"), QStringLiteral("1700000000")},
+        {QStringLiteral("max_connections"), QStringLiteral("2")},
+        {QStringLiteral("allowed_output_formats"),
+         QJsonArray{QStringLiteral("m3u8"), QStringLiteral("ts"), QStringLiteral("rtmp")}},
+    };
+    QJsonObject server{
+        {QStringLiteral("url"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("port"), QString::number(m_port)},
+        {QStringLiteral("https_port"), QStringLiteral("443")},
+        {QStringLiteral("server_protocol"), QStringLiteral("http")},
+        {QStringLiteral("rtmp_port"), QStringLiteral("1935")},
+        {QStringLiteral("timezone"), QStringLiteral("Europe/Berlin")},
+        {QStringLiteral("timestamp_now"), secs},
+        {QStringLiteral("time_now"),
+         QString::fromLatin1(DemoSchedule::isoTime(secs + DemoSchedule::berlinOffsetSecs(secs)))},
+        {QStringLiteral("process"), true},
+    };
+    return QJsonDocument(QJsonObject{{QStringLiteral("user_info"), user}, {QStringLiteral("server_info"), server}})
+        .toJson(QJsonDocument::Compact);
+}
+
+void DemoProvider::serveApi(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault)
+{
+    const QUrlQuery &q = request.query;
+    const bool authorised = credentialsMatch(q.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded),
+                                             q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded));
+    int status = 200;
+    QByteArray body;
+    const QString category = q.queryItemValue(QStringLiteral("category_id"), QUrl::FullyDecoded);
+    auto cached = [this](const QString &key, auto make) {
+        auto it = m_jsonCache.find(key);
+        if (it == m_jsonCache.end())
+            it = m_jsonCache.insert(key, make());
+        return *it;
+    };
+    const DemoCatalogue &c = *m_catalogue;
+    if (action == u"login") {
+        body = loginJson(authorised);
+    } else if (!authorised) {
+        status = 401;
+        body = loginJson(false);
+    } else if (action == u"get_live_categories") {
+        body = cached(action, [&] { return c.liveCategoriesJson(); });
+    } else if (action == u"get_live_streams") {
+        body = category.isEmpty() ? cached(action, [&] { return c.liveStreamsJson(); }) : c.liveStreamsJson(category);
+    } else if (action == u"get_vod_categories") {
+        body = cached(action, [&] { return c.vodCategoriesJson(); });
+    } else if (action == u"get_vod_streams") {
+        body = category.isEmpty() ? cached(action, [&] { return c.vodStreamsJson(); }) : c.vodStreamsJson(category);
+    } else if (action == u"get_series_categories") {
+        body = cached(action, [&] { return c.seriesCategoriesJson(); });
+    } else if (action == u"get_series") {
+        body = category.isEmpty() ? cached(action, [&] { return c.seriesJson(); }) : c.seriesJson(category);
+    } else if (action == u"get_series_info") {
+        body = c.seriesInfoJson(q.queryItemValue(QStringLiteral("series_id")).toLongLong());
+    } else if (action == u"get_vod_info") {
+        body = c.vodInfoJson(q.queryItemValue(QStringLiteral("vod_id")).toLongLong());
+    } else if (action == u"get_short_epg") {
+        bool ok = false;
+        int limit = q.queryItemValue(QStringLiteral("limit")).toInt(&ok);
+        if (!ok)
+            limit = 2;
+        body = c.shortEpgJson(q.queryItemValue(QStringLiteral("stream_id")).toLongLong(), qBound(0, limit, 50),
+                              QDateTime::currentDateTimeUtc());
+    } else {
+        // Panels answer actions they do not know with an empty list.
+        body = "[]";
+    }
+    if (fault.kind == Fault::Kind::Truncated)
+        body.truncate(body.size() / 2);
+    else if (fault.kind == Fault::Kind::BareNumber)
+        body = withBareNumber(body);
+    writeResponse(socket, status, kJson, body, {}, request.head);
+}
+
+void DemoProvider::serveXmltv(const Request &request, QTcpSocket *socket, const Fault &fault)
+{
+    const QUrlQuery &q = request.query;
+    if (!credentialsMatch(q.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded),
+                          q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded))) {
+        writeResponse(socket, 401, "text/html; charset=utf-8",
+                      htmlPage(QStringLiteral("401 Unauthorized"), QStringLiteral("Zugangsdaten ungültig.")), {},
+                      request.head);
+        return;
+    }
+    writeHead(socket, 200, "application/xml; charset=utf-8", {{"Transfer-Encoding", "chunked"}});
+    if (request.head) {
+        socket->write("0\r\n\r\n");
+        return;
+    }
+    auto generator = std::make_shared<XmltvGenerator>(m_catalogue->xmltv());
+    ChunkedPump::start(socket, [generator] { return generator->next(); },
+                       fault.kind == Fault::Kind::Truncated ? 64 * 1024 : -1);
+}
+
+QByteArray DemoProvider::mediaFile(const QString &name)
+{
+    auto it = m_media.find(name);
+    if (it != m_media.end())
+        return *it;
+    QFile file(m_options.mediaDir + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDemo) << "Demo media missing:" << file.fileName();
+        return {};
+    }
+    return *m_media.insert(name, file.readAll());
+}
+
+QByteArray DemoProvider::livePlaylist(qint64 streamId, const QString &, const QString &) const
+{
+    // The window slides with the wall clock over a loop of ten segments; each wrap
+    // is a timestamp discontinuity, numbered so that players can follow it.
+    constexpr qint64 kLoop = 10;
+    const qint64 newest = QDateTime::currentMSecsSinceEpoch() / 2000 - 1;
+    const qint64 first = newest - 4;
+    QByteArray out = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
+    out += "#EXT-X-MEDIA-SEQUENCE:" + QByteArray::number(first) + '\n';
+    out += "#EXT-X-DISCONTINUITY-SEQUENCE:" + QByteArray::number(first / kLoop) + '\n';
+    for (qint64 s = first; s <= newest; ++s) {
+        if (s != first && s % kLoop == 0)
+            out += "#EXT-X-DISCONTINUITY\n";
+        out += "#EXTINF:2.000,\n" + QByteArray::number(streamId) + '_' + QByteArray::number(s) + ".ts\n";
+    }
+    return out;
+}
+
+void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const QString &kind, const Fault &fault)
+{
+    const QStringList parts = request.path.split(u'/');
+    auto notFound = [&] {
+        writeResponse(socket, 404, "text/html; charset=utf-8",
+                      htmlPage(QStringLiteral("404 Not Found"), QStringLiteral("Stream nicht gefunden.")), {},
+                      request.head);
+    };
+    if (!credentialsMatch(parts[2], parts[3])) {
+        writeResponse(socket, 403, "text/html; charset=utf-8",
+                      htmlPage(QStringLiteral("403 Forbidden"), QStringLiteral("Zugriff verweigert.")), {},
+                      request.head);
+        return;
+    }
+    const QString file = parts[4];
+    const qsizetype dot = file.lastIndexOf(u'.');
+    const QString stem = dot < 0 ? file : file.left(dot);
+
+    QByteArray body;
+    QByteArray type;
+    bool ranges = false;
+    if (kind == u"live") {
+        bool ok = false;
+        const qint64 id = stem.toLongLong(&ok);
+        if (!ok || !file.endsWith(u".m3u8") || m_catalogue->channelIndex(id) < 0)
+            return notFound();
+        body = livePlaylist(id, parts[2], parts[3]);
+        type = "application/vnd.apple.mpegurl";
+    } else if (kind == u"live-segment") {
+        const qsizetype underscore = stem.indexOf(u'_');
+        bool okId = false, okSeq = false;
+        const qint64 id = stem.left(underscore).toLongLong(&okId);
+        const qint64 seq = stem.mid(underscore + 1).toLongLong(&okSeq);
+        if (underscore < 0 || !okId || !okSeq || seq < 0 || m_catalogue->channelIndex(id) < 0)
+            return notFound();
+        body = mediaFile(QStringLiteral("live/seg%1.ts").arg(seq % 10, 3, 10, QLatin1Char('0')));
+        type = "video/mp2t";
+    } else if (kind == u"movie") {
+        bool ok = false;
+        const qint64 id = stem.toLongLong(&ok);
+        if (!ok || !m_catalogue->hasFilm(id))
+            return notFound();
+        body = mediaFile(id == m_catalogue->multiTrackFilmId() ? QStringLiteral("multitrack.mp4")
+                                                               : QStringLiteral("film.mp4"));
+        type = "video/mp4";
+        ranges = true;
+    } else {
+        if (!m_catalogue->hasEpisode(stem))
+            return notFound();
+        body = mediaFile(QStringLiteral("episode.mp4"));
+        type = "video/mp4";
+        ranges = true;
+    }
+    if (body.isEmpty())
+        return notFound();
+    if (fault.kind == Fault::Kind::Truncated)
+        body.truncate(body.size() / 2);
+
+    Headers headers;
+    if (ranges) {
+        headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+        qint64 from = 0, to = 0;
+        bool whole = true;
+        if (!request.range.isEmpty()) {
+            if (!parseRange(request.range, body.size(), from, to, whole)) {
+                headers.append(qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(body.size())));
+                writeResponse(socket, 416, "text/plain", QByteArray(), headers, request.head);
+                return;
+            }
+            if (!whole) {
+                headers.append(qMakePair(QByteArray("Content-Range"),
+                                          "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
+                                              + QByteArray::number(body.size())));
+                writeResponse(socket, 206, type, body.mid(from, to - from + 1), headers, request.head);
+                return;
+            }
+        }
+    }
+    writeResponse(socket, 200, type, body, headers, request.head);
+}
+
+void DemoProvider::serveImage(const Request &request, QTcpSocket *socket)
+{
+    const QStringList parts = request.path.split(u'/');
+    const QString kind = parts[2];
+    bool ok = false;
+    const qint64 id = QString(parts[3]).remove(QStringLiteral(".svg")).toLongLong(&ok);
+    // Every 23rd picture is a dead link, as on real panels.
+    if (!ok || id % 23 == 0 || !(kind == u"logo" || kind == u"cover" || kind == u"backdrop")) {
+        writeResponse(socket, 404, "text/html; charset=utf-8",
+                      htmlPage(QStringLiteral("404 Not Found"), QStringLiteral("Bild nicht gefunden.")), {},
+                      request.head);
+        return;
+    }
+    const int w = kind == u"backdrop" ? 640 : kind == u"cover" ? 200 : 160;
+    const int h = kind == u"backdrop" ? 360 : kind == u"cover" ? 300 : 160;
+    const int hue = int(quint64(id) * 47 % 360);
+    const QByteArray svg = QStringLiteral(
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
+                               "<rect width=\"100%\" height=\"100%\" fill=\"hsl(%3,55%,35%)\"/>"
+                               "<text x=\"50%\" y=\"55%\" font-family=\"DejaVu Sans\" font-size=\"%4\" fill=\"#fff\" "
+                               "text-anchor=\"middle\">%5</text></svg>")
+                               .arg(w)
+                               .arg(h)
+                               .arg(hue)
+                               .arg(h / 6)
+                               .arg(id)
+                               .toUtf8();
+    writeResponse(socket, 200, "image/svg+xml", svg, {{"Cache-Control", "max-age=86400"}}, request.head);
+}
+
+void DemoProvider::serveControl(const Request &request, QTcpSocket *socket)
+{
+    const QUrlQuery &q = request.query;
+    if (request.path == u"/_demo/fault") {
+        const QString action = q.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
+        const QString spec = q.queryItemValue(QStringLiteral("fault"), QUrl::FullyDecoded);
+        const Fault fault = Fault::parse(spec);
+        if (action.isEmpty() || (fault.kind == Fault::Kind::None && spec != u"none")) {
+            writeResponse(socket, 400, "text/plain; charset=utf-8", "unknown fault\n");
+            return;
+        }
+        setFault(action, fault);
+        writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
+    } else if (request.path == u"/_demo/clear") {
+        clearFaults();
+        writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
+    } else if (request.path == u"/_demo/counts") {
+        QJsonObject counts;
+        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+            counts.insert(it.key(), it.value());
+        writeResponse(socket, 200, kJson, QJsonDocument(counts).toJson(QJsonDocument::Compact));
+    } else if (request.path == u"/_demo/reset-counts") {
+        resetRequestCounts();
+        writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
+    } else {
+        writeResponse(socket, 404, "text/plain; charset=utf-8", "unknown control\n");
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class DemoCatalogue;
+class DemoHttpServer;
+class QHttpServerRequest;
+class QTcpSocket;
+
+/// Sizes, seed and account of a DemoProvider.
+struct DemoProviderOptions
+{
+    quint32 seed = 1;
+    int channels = 300;
+    int films = 500;
+    int series = 100;
+    int epgDays = 3;
+    QString user = QStringLiteral("demo");
+    QString password = QStringLiteral("demo");
+    QString mediaDir; ///< empty: the media rendered into the build tree
+};
+
+/// A local server that speaks the Xtream Codes player API, the XMLTV guide address
+/// and the stream addresses, with generated data that carries real providers' quirks.
+///
+/// Action names used for faults and request counts: the `action` query value of
+/// /player_api.php ("get_live_streams", ...), "login" for the call without action,
+/// "xmltv", "live" (playlists), "live-segment", "movie", "series", "image", and
+/// "*" for a fault that applies to every request.
+class DemoProvider : public QObject
+{
+    Q_OBJECT
+public:
+    using Options = DemoProviderOptions;
+
+    /// One way for the server to misbehave on an action.
+    struct Fault
+    {
+        enum class Kind {
+            None,
+            Status,     ///< answer with HTTP `status` and a short HTML body
+            Redirect,   ///< 302 to `location`, or (empty) to the same request under /redirected/
+            Html,       ///< an HTML maintenance page with status 200
+            Stall,      ///< never answer (`delayMs` < 0) or answer normally after `delayMs`
+            Truncated,  ///< the normal body cut in half (a guide: cut after its first 64 KiB)
+            BareNumber, ///< the normal JSON body with a bare number as first element of its first list
+        };
+        Kind kind = Kind::None;
+        int status = 500;
+        QString location;
+        int delayMs = -1;
+        int times = -1; ///< how many requests it hits before it clears itself; -1: until cleared
+
+        static Fault httpStatus(int code) { Fault f; f.kind = Kind::Status; f.status = code; return f; }
+        static Fault redirect(const QString &to = {}) { Fault f; f.kind = Kind::Redirect; f.location = to; return f; }
+        static Fault html() { Fault f; f.kind = Kind::Html; return f; }
+        static Fault stall(int delayMs = -1) { Fault f; f.kind = Kind::Stall; f.delayMs = delayMs; return f; }
+        static Fault truncatedJson() { Fault f; f.kind = Kind::Truncated; return f; }
+        static Fault bareNumber() { Fault f; f.kind = Kind::BareNumber; return f; }
+
+        /// Reads "status:404", "redirect", "redirect:URL", "html", "stall", "stall:MS",
+        /// "truncate", "bare-number", each optionally followed by "*N" (hit N requests only).
+        /// Returns Kind::None for text it does not understand.
+        static Fault parse(const QString &text);
+    };
+
+    explicit DemoProvider(const Options &o = {}, QObject *parent = nullptr);
+    ~DemoProvider() override;
+
+    /// Listens on 127.0.0.1 only; port 0 picks a free port.
+    bool listen(quint16 port = 0);
+    /// "http://127.0.0.1:PORT" once listening.
+    QUrl baseUrl() const;
+    const Options &options() const { return m_options; }
+    /// The generator behind the answers, for tests that compare against it.
+    const DemoCatalogue &catalogue() const { return *m_catalogue; }
+
+    void setFault(const QString &action, const Fault &fault);
+    void clearFaults();
+    int requestCount(const QString &action) const;
+    void resetRequestCounts();
+
+private:
+    struct Request;
+    void handle(const QHttpServerRequest &request, QTcpSocket *socket);
+    void serve(const Request &request, QTcpSocket *socket, bool applyFaults);
+    void serveApi(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault);
+    void serveXmltv(const Request &request, QTcpSocket *socket, const Fault &fault);
+    void serveStream(const Request &request, QTcpSocket *socket, const QString &kind, const Fault &fault);
+    void serveImage(const Request &request, QTcpSocket *socket);
+    void serveControl(const Request &request, QTcpSocket *socket);
+    Fault takeFault(const QString &action);
+    bool credentialsMatch(const QString &user, const QString &password) const;
+    QByteArray loginJson(bool authorised) const;
+    QByteArray mediaFile(const QString &name);
+    QByteArray livePlaylist(qint64 streamId, const QString &user, const QString &password) const;
+
+    Options m_options;
+    std::unique_ptr<DemoCatalogue> m_catalogue;
+    std::unique_ptr<DemoHttpServer> m_server;
+    quint16 m_port = 0;
+    QHash<QString, Fault> m_faults;
+    QHash<QString, int> m_counts;
+    QHash<QString, QByteArray> m_jsonCache;
+    QHash<QString, QByteArray> m_media;
+};

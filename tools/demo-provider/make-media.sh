@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Renders the demo provider's media with the ffmpeg CLI. Small pictures keep
+# the build and CI fast; the content only has to be real, decodable media.
+set -euo pipefail
+out=${1:?usage: make-media.sh OUTPUT_DIR}
+tmp="$out.tmp"
+rm -rf "$tmp"
+mkdir -p "$tmp/live"
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+video=(-c:v libx264 -preset veryfast -crf 32 -pix_fmt yuv420p -r 25 -g 50 -keyint_min 50 -sc_threshold 0)
+audio=(-c:a aac -b:a 48k -ar 48000)
+
+# Live: a 20 s loop of ten 2 s segments; the server slides a window over it.
+ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=20" \
+   -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=20" \
+   "${video[@]}" -force_key_frames "expr:gte(t,n_forced*2)" "${audio[@]}" \
+   -f hls -hls_time 2 -hls_list_size 0 -hls_segment_filename "$tmp/live/seg%03d.ts" "$tmp/live/loop.m3u8"
+
+# Film: 90 s test pattern with a tone.
+ff -f lavfi -i "testsrc=size=320x180:rate=25:duration=90" \
+   -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=90" \
+   "${video[@]}" "${audio[@]}" -movflags +faststart "$tmp/film.mp4"
+
+# Episode: 100 s whose last 25 s are a dark still picture without sound,
+# the shape of closing credits.
+ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=75" \
+   -f lavfi -i "sine=frequency=523:sample_rate=48000:duration=75" \
+   -f lavfi -i "color=c=0x0c0c10:size=320x180:rate=25:duration=25" \
+   -f lavfi -i "anullsrc=r=48000:cl=mono" \
+   -filter_complex "[3:a]atrim=duration=25[silence];[0:v][1:a][2:v][silence]concat=n=2:v=1:a=1[v][a]" \
+   -map "[v]" -map "[a]" "${video[@]}" "${audio[@]}" -movflags +faststart "$tmp/episode.mp4"
+
+# Two audio tracks and a subtitle track, for track selection.
+cat > "$tmp/subs.srt" <<'SRT'
+1
+00:00:01,000 --> 00:00:09,000
+Untertitel: Grüße aus dem Demo-Studio
+
+2
+00:00:10,000 --> 00:00:19,000
+Zweite Zeile – Straße, Köln & Zürich
+
+3
+00:00:20,000 --> 00:00:29,000
+Dritte Zeile
+SRT
+ff -f lavfi -i "smptebars=size=320x180:rate=25:duration=30" \
+   -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=30" \
+   -f lavfi -i "sine=frequency=880:sample_rate=48000:duration=30" \
+   -i "$tmp/subs.srt" \
+   -map 0:v -map 1:a -map 2:a -map 3:s "${video[@]}" "${audio[@]}" -c:s mov_text \
+   -metadata:s:a:0 language=deu -metadata:s:a:0 title=Deutsch \
+   -metadata:s:a:1 language=eng -metadata:s:a:1 title=English \
+   -metadata:s:s:0 language=deu -metadata:s:s:0 title=Deutsch \
+   -movflags +faststart "$tmp/multitrack.mp4"
+rm -f "$tmp/subs.srt" "$tmp/live/loop.m3u8"
+
+rm -rf "$out"
+mv "$tmp" "$out"
