@@ -1,0 +1,215 @@
+#include "notificationcenter.h"
+
+#include "platform/logging.h"
+#include "platform/settingsstore.h"
+
+#include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm");
+// Timers are re-armed at least this often, so a suspended machine or a
+// changed clock never leaves a notification waiting for a stale interval.
+constexpr qint64 kMaxWaitMs = 60 * 60 * 1000;
+constexpr int kBusTimeoutMs = 5000;
+}
+
+struct NotificationCenter::Pending
+{
+    NotificationRequest request;
+    QTimer timer;
+};
+
+QDateTime NotificationRequest::fireTime() const
+{
+    const QDateTime local = triggerMinute.toLocalTime();
+    return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute()));
+}
+
+NotificationCenter::NotificationCenter(SettingsStore *settings, QObject *parent, Clock clock)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+{
+    load();
+}
+
+NotificationCenter::~NotificationCenter() = default;
+
+QDateTime NotificationCenter::now() const
+{
+    return m_clock();
+}
+
+QCoro::Task<NotificationCenter::Authorization> NotificationCenter::authorizationStatus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return Authorization::Denied;
+    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetServerInformation"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kBusTimeoutMs));
+    const std::unique_ptr<QDBusPendingCallWatcher> owner(watcher);
+    if (!watcher->isFinished())
+        co_await qCoro(watcher, &QDBusPendingCallWatcher::finished);
+    co_return watcher->isError() ? Authorization::Denied : Authorization::Authorized;
+}
+
+bool NotificationCenter::add(const NotificationRequest &request)
+{
+    if (request.identifier.isEmpty() || !request.triggerMinute.isValid())
+        return false;
+    const QDateTime current = now();
+    // A trigger minute that has already begun still fires at once if the
+    // request allows late delivery; otherwise it could never fire.
+    if (request.fireTime() <= current && !(request.deliverBefore.isValid() && current < request.deliverBefore))
+        return false;
+    auto pending = std::make_unique<Pending>();
+    pending->request = request;
+    m_pending[request.identifier] = std::move(pending);
+    save();
+    arm(request.identifier);
+    return true;
+}
+
+void NotificationCenter::removePending(const QStringList &identifiers)
+{
+    bool changed = false;
+    for (const QString &id : identifiers)
+        changed |= m_pending.erase(id) > 0;
+    if (changed)
+        save();
+}
+
+QList<NotificationRequest> NotificationCenter::pendingRequests() const
+{
+    QList<NotificationRequest> list;
+    for (const auto &[id, pending] : m_pending)
+        list << pending->request;
+    std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.fireTime() < b.fireTime(); });
+    return list;
+}
+
+void NotificationCenter::arm(const QString &identifier)
+{
+    const auto it = m_pending.find(identifier);
+    if (it == m_pending.end())
+        return;
+    QTimer &timer = it->second->timer;
+    const qint64 wait = std::clamp<qint64>(now().msecsTo(it->second->request.fireTime()), 0, kMaxWaitMs);
+    timer.disconnect();
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, [this, identifier] { fire(identifier); });
+    timer.start(int(wait));
+}
+
+void NotificationCenter::fire(const QString &identifier)
+{
+    const auto it = m_pending.find(identifier);
+    if (it == m_pending.end())
+        return;
+    if (now() < it->second->request.fireTime()) {
+        arm(identifier);
+        return;
+    }
+    const NotificationRequest request = it->second->request;
+    m_pending.erase(it);
+    save();
+    deliver(request);
+}
+
+void NotificationCenter::deliver(const NotificationRequest &request)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvanta-player"));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    call << QStringLiteral("Orvanta Player") << uint(0) << QString() << request.title << request.body
+         << QStringList() << hints << int(-1);
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kBusTimeoutMs), this);
+    const QString id = request.identifier;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (w->isError()) {
+            qCWarning(lcPlatform) << "notification not shown:" << w->error().name();
+            emit deliveryFailed(id);
+        } else {
+            emit delivered(id);
+        }
+    });
+}
+
+void NotificationCenter::load()
+{
+    const auto data = m_settings ? m_settings->dataValue(storageKey()) : std::nullopt;
+    if (!data)
+        return;
+    const QDateTime current = now();
+    QList<NotificationRequest> late;
+    bool dropped = false;
+    const QJsonArray array = QJsonDocument::fromJson(*data).array();
+    for (const QJsonValue &value : array) {
+        const QJsonObject o = value.toObject();
+        NotificationRequest r;
+        r.identifier = o.value(QStringLiteral("identifier")).toString();
+        r.title = o.value(QStringLiteral("title")).toString();
+        r.body = o.value(QStringLiteral("body")).toString();
+        r.triggerMinute = QDateTime::fromString(o.value(QStringLiteral("trigger")).toString(), kMinuteFormat);
+        if (o.contains(QStringLiteral("deliverBefore")))
+            r.deliverBefore = QDateTime::fromMSecsSinceEpoch(qint64(o.value(QStringLiteral("deliverBefore")).toDouble()));
+        if (r.identifier.isEmpty() || !r.triggerMinute.isValid()) {
+            dropped = true;
+            continue;
+        }
+        if (r.fireTime() > current) {
+            auto pending = std::make_unique<Pending>();
+            pending->request = r;
+            m_pending[r.identifier] = std::move(pending);
+        } else if (r.deliverBefore.isValid() && current < r.deliverBefore) {
+            late << r;
+        } else {
+            dropped = true;
+        }
+    }
+    if (dropped || !late.isEmpty())
+        save();
+    for (const auto &[id, pending] : m_pending)
+        arm(id);
+    // Delivered from the event loop so that the owner can connect first.
+    for (const NotificationRequest &r : std::as_const(late))
+        QTimer::singleShot(0, this, [this, r] { deliver(r); });
+}
+
+void NotificationCenter::save() const
+{
+    if (!m_settings)
+        return;
+    QJsonArray array;
+    for (const NotificationRequest &r : pendingRequests()) {
+        QJsonObject o{
+            {QStringLiteral("identifier"), r.identifier},
+            {QStringLiteral("title"), r.title},
+            {QStringLiteral("body"), r.body},
+            // Kept as a wall-clock minute: a calendar trigger follows the
+            // local clock across time-zone and daylight-saving changes.
+            {QStringLiteral("trigger"), r.fireTime().toString(kMinuteFormat)},
+        };
+        if (r.deliverBefore.isValid())
+            o.insert(QStringLiteral("deliverBefore"), double(r.deliverBefore.toMSecsSinceEpoch()));
+        array.append(o);
+    }
+    m_settings->setData(storageKey(), QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
