@@ -1,0 +1,344 @@
+#include "xmltvepg.h"
+
+#include "epgindexfile.h"
+#include "xmltvparser.h"
+
+#include "platform/apppaths.h"
+#include "platform/logging.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+const QString kLoading = QStringLiteral("EPG wird geladen …");
+const QString kDownloading = QStringLiteral("EPG wird heruntergeladen …");
+const QString kParsing = QStringLiteral("EPG wird ausgewertet …");
+const QString kBadUrl = QStringLiteral("EPG-Adresse ungültig");
+const QString kDownloadFailed = QStringLiteral("EPG-Download fehlgeschlagen");
+const QString kUnreadable = QStringLiteral("EPG konnte nicht gelesen werden");
+
+constexpr qint64 kMaxIndexAgeSeconds = 86400;
+
+// A guide is work the user is waiting for: run it ahead of background chores.
+template<typename F>
+auto runUserInitiated(F &&f)
+{
+    return QtConcurrent::run([f = std::forward<F>(f)]() mutable {
+        QThread::currentThread()->setPriority(QThread::HighPriority);
+        auto result = f();
+        QThread::currentThread()->setPriority(QThread::NormalPriority);
+        return result;
+    });
+}
+
+std::shared_ptr<const EpgData> loadCachedIndex(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return nullptr;
+    const QDateTime modified = info.lastModified();
+    if (modified.isValid() && modified.secsTo(QDateTime::currentDateTimeUtc()) > kMaxIndexAgeSeconds)
+        return nullptr;
+    return EpgIndexFile::read(path);
+}
+} // namespace
+
+XmltvEpg::XmltvEpg(QNetworkAccessManager *network, QObject *parent)
+    : QObject(parent), m_network(network)
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    connect(&m_indexWriter, &QFutureWatcher<bool>::finished, this, &XmltvEpg::completeIndexWrite);
+}
+
+XmltvEpg::~XmltvEpg()
+{
+    *m_alive = false;
+    if (m_reply)
+        static_cast<QNetworkReply *>(m_reply.data())->abort();
+    // The writer reads the guide; let it finish and keep what it wrote.
+    m_indexWriter.waitForFinished();
+    completeIndexWrite();
+}
+
+QString XmltvEpg::cacheDirectory()
+{
+    const QString dir = AppPaths::cacheDirectory() + QStringLiteral("/epg");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString XmltvEpg::xmlPath()
+{
+    return cacheDirectory() + QStringLiteral("/epg.xml");
+}
+
+QString XmltvEpg::indexPath()
+{
+    return cacheDirectory() + QStringLiteral("/epg.index.json");
+}
+
+void XmltvEpg::load(const QString &urlString, bool force)
+{
+    ensureLoaded(urlString, force);
+}
+
+QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
+{
+    if (m_isLoading)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    setLoading(true);
+    setStatus(kLoading);
+    setProgress(-1);
+
+    if (!force) {
+        const QString index = indexPath();
+        auto cached = co_await runUserInitiated([index] { return loadCachedIndex(index); });
+        if (!*alive)
+            co_return;
+        if (cached) {
+            publish(std::move(cached));
+            setReady(true);
+            finishLoad({});
+            co_return;
+        }
+        if (QFile::exists(xmlPath())) {
+            setStatus(kParsing);
+            co_await parseCachedFile(alive);
+            co_return;
+        }
+    }
+
+    const QUrl url(urlString, QUrl::StrictMode);
+    if (urlString.trimmed().isEmpty() || !url.isValid()) {
+        finishLoad(kBadUrl);
+        co_return;
+    }
+    setStatus(kDownloading);
+    const bool downloaded = co_await download(url, alive);
+    if (!*alive)
+        co_return;
+    if (!downloaded) {
+        finishLoad(kDownloadFailed);
+        co_return;
+    }
+    setStatus(kParsing);
+    co_await parseCachedFile(alive);
+}
+
+QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> alive)
+{
+    // Only an HTTP answer can carry the status 200 the guide needs.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        co_return false;
+
+    // The body goes straight to disk next to "epg.xml", so the final move is a rename
+    // and a guide of any size never sits in memory.
+    auto file = std::make_unique<QTemporaryFile>(cacheDirectory() + QStringLiteral("/epg.xml.XXXXXX.part"));
+    if (!file->open())
+        co_return false;
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(60000);
+    QNetworkReply *reply = m_network->get(request);
+    m_reply = reply;
+    bool writeFailed = false;
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, f = file.get(), &writeFailed] {
+        const QByteArray chunk = reply->readAll();
+        if (!writeFailed && f->write(chunk) != chunk.size()) {
+            writeFailed = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        setProgress(total > 0 ? double(received) / double(total) : -1);
+    });
+    co_await qCoro(reply, &QNetworkReply::finished);
+    // Only the reply's own signals ran since the await; `this` may be gone by now.
+    reply->deleteLater();
+    if (!*alive)
+        co_return false;
+    m_reply.clear();
+
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || httpStatus != 200 || writeFailed) {
+        qCWarning(lcGuide) << "guide download failed:" << httpStatus << reply->error();
+        co_return false;
+    }
+    if (!file->flush())
+        co_return false;
+    const QString target = xmlPath();
+    QFile::remove(target);
+    if (!file->rename(target)) {
+        qCWarning(lcGuide) << "cannot move the downloaded guide into the cache:" << file->errorString();
+        co_return false;
+    }
+    file->setAutoRemove(false);
+    co_return true;
+}
+
+QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive)
+{
+    const QString path = xmlPath();
+    const qint64 total = QFileInfo(path).size();
+    auto bytes = std::make_shared<std::atomic<qint64>>(0);
+    QTimer ticker;
+    ticker.setInterval(200);
+    connect(&ticker, &QTimer::timeout, this, [this, bytes, total] {
+        if (total > 0)
+            setProgress(double(bytes->load(std::memory_order_relaxed)) / double(total));
+    });
+    ticker.start();
+    setProgress(0);
+
+    XmltvParser::Result result = co_await runUserInitiated([path, bytes] {
+        return XmltvParser::parseFile(path, bytes.get());
+    });
+    if (!*alive)
+        co_return;
+    ticker.stop();
+
+    if (result.data->channelCount() == 0) {
+        qCWarning(lcGuide) << "guide has no usable programme" << result.error;
+        finishLoad(kUnreadable);
+        co_return;
+    }
+    publish(std::move(result.data));
+    writeIndexFile();
+    setReady(true);
+    finishLoad({});
+}
+
+void XmltvEpg::publish(std::shared_ptr<const EpgData> data)
+{
+    m_data = std::move(data);
+    ++m_generation;
+    emit indexChanged();
+}
+
+void XmltvEpg::writeIndexFile()
+{
+    // Encoding a large guide takes a moment; the guide is usable meanwhile. The writer
+    // fills a temporary file, and only a write that is still current replaces the index,
+    // so a cleared cache or a newer guide is never overwritten by an older one.
+    if (!m_indexTemp.isEmpty()) {
+        m_indexWriter.waitForFinished();
+        completeIndexWrite();
+    }
+    QTemporaryFile temp(cacheDirectory() + QStringLiteral("/epg.index.json.XXXXXX.part"));
+    if (!temp.open()) {
+        emit indexFileWritten(false);
+        return;
+    }
+    temp.setAutoRemove(false);
+    m_indexTemp = temp.fileName();
+    m_indexGeneration = m_generation;
+    temp.close();
+
+    const std::shared_ptr<const EpgData> data = m_data;
+    const QString tempPath = m_indexTemp;
+    m_indexWriter.setFuture(QtConcurrent::run([data, tempPath] { return EpgIndexFile::write(*data, tempPath); }));
+}
+
+void XmltvEpg::completeIndexWrite()
+{
+    if (m_indexTemp.isEmpty() || !m_indexWriter.future().isFinished())
+        return;
+    const QString tempPath = std::exchange(m_indexTemp, QString());
+    bool ok = m_indexWriter.future().result() && m_indexGeneration == m_generation;
+    if (ok) {
+        QFile::remove(indexPath());
+        ok = QFile::rename(tempPath, indexPath());
+    }
+    if (!ok)
+        QFile::remove(tempPath);
+    emit indexFileWritten(ok);
+}
+
+QList<EpgProgramme> XmltvEpg::programmes(const QString &channelId, const QString &channelName) const
+{
+    return schedule(channelId, channelName).toList();
+}
+
+EpgSchedule XmltvEpg::schedule(const QString &channelId, const QString &channelName) const
+{
+    if (!m_data)
+        return {};
+    // Only blanks and tabs are trimmed from the ID; a channel ID of blanks counts as none.
+    qsizetype from = 0, to = channelId.size();
+    while (from < to && (channelId[from] == QLatin1Char(' ') || channelId[from] == QLatin1Char('\t')))
+        ++from;
+    while (to > from && (channelId[to - 1] == QLatin1Char(' ') || channelId[to - 1] == QLatin1Char('\t')))
+        --to;
+    if (to > from) {
+        if (const EpgData::Group *g = m_data->group(channelId.mid(from, to - from)))
+            return EpgSchedule(m_data, {g});
+    }
+    if (channelName.isEmpty())
+        return {};
+    return EpgSchedule(m_data, m_data->groupsForName(EpgData::normalise(channelName)));
+}
+
+void XmltvEpg::clearCache()
+{
+    QFile::remove(xmlPath());
+    QFile::remove(indexPath());
+    m_data.reset();
+    ++m_generation;
+    emit indexChanged();
+    setReady(false);
+    setStatus({});
+}
+
+void XmltvEpg::finishLoad(const QString &status)
+{
+    setStatus(status);
+    setProgress(-1);
+    setLoading(false);
+}
+
+void XmltvEpg::setReady(bool ready)
+{
+    if (m_isReady == ready)
+        return;
+    m_isReady = ready;
+    emit isReadyChanged();
+}
+
+void XmltvEpg::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void XmltvEpg::setStatus(const QString &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void XmltvEpg::setProgress(double progress)
+{
+    if (qFuzzyCompare(m_progress + 2, progress + 2))
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
