@@ -1,0 +1,56 @@
+#include "vlcinstance.h"
+
+#include "platform/logging.h"
+
+#include <QByteArrayList>
+#include <QMutex>
+
+#include <vlc/vlc.h>
+
+namespace {
+
+VlcInstance::Handle create()
+{
+    // Kept alive for the process: libVLC's plugin cache and module loading
+    // cost far more than a player, and tearing down modules at exit only
+    // hides where their allocations came from.
+    QByteArrayList args{
+        "--no-xlib",               // we never hand libVLC a window, so it must not touch X
+        "--no-video-title-show",   // no file name painted over the first frames
+        "--no-snapshot-preview",
+        "--no-osd",
+        "--no-stats",
+        "--no-lua",
+    };
+    if (!lcPlayback().isDebugEnabled())
+        args << "--quiet";
+    const QByteArray extra = qgetenv("ORVANTA_VLC_ARGS");
+    for (const QByteArray &arg : extra.split(' ')) {
+        if (!arg.trimmed().isEmpty())
+            args << arg.trimmed();
+    }
+    std::vector<const char *> argv;
+    argv.reserve(args.size());
+    for (const QByteArray &arg : args)
+        argv.push_back(arg.constData());
+
+    libvlc_instance_t *instance = libvlc_new(int(argv.size()), argv.data());
+    if (!instance) {
+        qCWarning(lcPlayback) << "libVLC could not be started:" << libvlc_errmsg();
+        return {};
+    }
+    libvlc_set_user_agent(instance, "Orvanta Player", "OrvantaPlayer/0.1");
+    return VlcInstance::Handle(instance, &libvlc_release);
+}
+
+} // namespace
+
+VlcInstance::Handle VlcInstance::shared()
+{
+    static QMutex mutex;
+    static Handle instance;
+    QMutexLocker lock(&mutex);
+    if (!instance)
+        instance = create();
+    return instance;
+}

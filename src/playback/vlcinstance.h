@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+struct libvlc_instance_t;
+
+/// The one libVLC instance of the process, shared by every player. It lives
+/// as long as the last player that holds it, so players may outlive statics.
+class VlcInstance
+{
+public:
+    using Handle = std::shared_ptr<libvlc_instance_t>;
+
+    /// Creates the instance on first use; null when libVLC cannot start.
+    /// Extra arguments come from the environment variable ORVANTA_VLC_ARGS
+    /// (blank-separated, e.g. "--aout=dummy" in tests).
+    static Handle shared();
+};

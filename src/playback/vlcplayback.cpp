@@ -1,0 +1,433 @@
+#include "vlcplayback.h"
+
+#include "platform/logging.h"
+#include "vlcframesink.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <vlc/vlc.h>
+
+namespace {
+
+constexpr libvlc_event_e kTimeEvent = libvlc_MediaPlayerTimeChanged;
+constexpr libvlc_event_e kStateEvents[] = {
+    libvlc_MediaPlayerOpening,  libvlc_MediaPlayerBuffering, libvlc_MediaPlayerPlaying,
+    libvlc_MediaPlayerPaused,   libvlc_MediaPlayerStopped,   libvlc_MediaPlayerEndReached,
+    libvlc_MediaPlayerEncounteredError,
+};
+
+std::unique_ptr<char[]> cText(const char *text)
+{
+    const size_t n = std::strlen(text) + 1;
+    auto copy = std::make_unique<char[]>(n);
+    std::memcpy(copy.get(), text, n);
+    return copy;
+}
+
+struct TrackList
+{
+    QStringList names;
+    std::vector<int> ids;
+    bool ok = true;
+};
+
+// libVLC lists a "Disable" entry (id -1) ahead of the real tracks; it is kept
+// so that positions match libVLC's own list one to one.
+TrackList readTracks(libvlc_track_description_t *head)
+{
+    VlcTrackListPtr owner(head);
+    TrackList list;
+    for (auto *t = head; t; t = t->p_next) {
+        if (!t->psz_name) {
+            list.ok = false;
+            return list;
+        }
+        list.names << QString::fromUtf8(t->psz_name);
+        list.ids.push_back(t->i_id);
+    }
+    return list;
+}
+
+// libVLC takes seek targets as 32-bit millisecond counts here (about 24.8
+// days); truncated toward zero and kept in range so no cast overflows.
+libvlc_time_t toMillis(double seconds)
+{
+    const double ms = std::trunc(seconds * 1000.0);
+    if (!(ms > 0))
+        return 0;
+    return libvlc_time_t(ms >= 2147483647.0 ? 2147483647 : qint32(ms));
+}
+
+} // namespace
+
+VlcPlayback::VlcPlayback(QObject *parent)
+    : QObject(parent)
+    , m_instance(VlcInstance::shared())
+    , m_sink(std::make_unique<VlcFrameSink>())
+{
+    if (!m_instance) {
+        m_errorText = QString::fromUtf8(kFehlerText);
+        return;
+    }
+    m_player.reset(libvlc_media_player_new(m_instance.get()));
+    if (!m_player) {
+        m_errorText = QString::fromUtf8(kFehlerText);
+        return;
+    }
+    // Pictures always go to our sink, never to a window of libVLC's own; the
+    // sink exists before the first load so a surface may attach at any time.
+    m_sink->install(m_player.get());
+    attachEvents(true);
+}
+
+VlcPlayback::~VlcPlayback()
+{
+    if (!m_player)
+        return;
+    // Detaching waits for a callback that is running right now, so after
+    // this no event can post to us; already queued tasks die with QObject.
+    attachEvents(false);
+    m_sink->setTarget(nullptr);
+    // Release stops the player and joins its threads before the sink goes.
+    m_player.reset();
+}
+
+void VlcPlayback::attachEvents(bool attach)
+{
+    libvlc_event_manager_t *events = libvlc_media_player_event_manager(m_player.get());
+    auto apply = [&](libvlc_event_e type) {
+        if (attach) {
+            if (libvlc_event_attach(events, type, &VlcPlayback::onVlcEvent, this) != 0)
+                qCWarning(lcPlayback) << "cannot listen to libVLC event" << type;
+        } else {
+            libvlc_event_detach(events, type, &VlcPlayback::onVlcEvent, this);
+        }
+    };
+    apply(kTimeEvent);
+    for (libvlc_event_e type : kStateEvents)
+        apply(type);
+}
+
+// Runs on a libVLC thread: only posts; the main thread reads the player.
+void VlcPlayback::onVlcEvent(const libvlc_event_t *event, void *opaque)
+{
+    auto *self = static_cast<VlcPlayback *>(opaque);
+    if (event->type == kTimeEvent) {
+        if (!self->m_timePending.exchange(true)) {
+            QMetaObject::invokeMethod(self, [self] {
+                self->m_timePending.store(false);
+                self->handleTimeChanged();
+            }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (!self->m_statePending.exchange(true)) {
+        QMetaObject::invokeMethod(self, [self] {
+            self->m_statePending.store(false);
+            self->handleStateChanged();
+        }, Qt::QueuedConnection);
+    }
+}
+
+bool VlcPlayback::hatLaufzeit() const
+{
+    return std::isfinite(m_duration) && m_duration > 1.0;
+}
+
+QString VlcPlayback::bildmodusName(Bildmodus mode)
+{
+    switch (mode) {
+    case Bildmodus::Original: return QStringLiteral("Original");
+    case Bildmodus::Fuellen: return QStringLiteral("Füllen");
+    case Bildmodus::SechzehnNeun: return QStringLiteral("16:9 erzwingen");
+    case Bildmodus::VierDrei: return QStringLiteral("4:3 erzwingen");
+    }
+    return {};
+}
+
+QStringList VlcPlayback::bildmodusNamen()
+{
+    return {bildmodusName(Bildmodus::Original), bildmodusName(Bildmodus::Fuellen),
+            bildmodusName(Bildmodus::SechzehnNeun), bildmodusName(Bildmodus::VierDrei)};
+}
+
+void VlcPlayback::load(const QUrl &url, double startAt)
+{
+    setErrorText({});
+    setPosition(startAt);
+    setDuration(0);
+    m_pendingStart = startAt;
+    m_didApplyStart = false;
+    if (!m_player) {
+        setErrorText(QString::fromUtf8(kFehlerText));
+        return;
+    }
+
+    const QByteArray location = url.toEncoded();
+    VlcMediaPtr media(libvlc_media_new_location(m_instance.get(), location.constData()));
+    if (!media) {
+        setPlaying(false);
+        setBuffering(false);
+        setErrorText(QString::fromUtf8(kFehlerText));
+        return;
+    }
+    // The same options for every stream, live or on demand.
+    libvlc_media_add_option(media.get(), ":network-caching=1500");
+    libvlc_media_add_option(media.get(), ":clock-jitter=0");
+    libvlc_media_add_option(media.get(), ":clock-synchro=0");
+    libvlc_media_player_set_media(m_player.get(), media.get());
+    libvlc_media_player_play(m_player.get());
+    setPlaying(true);
+    setBuffering(true);
+}
+
+void VlcPlayback::springe(double seconds)
+{
+    if (!hatLaufzeit() || !m_player)
+        return;
+    const double target = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, m_duration);
+    libvlc_media_player_set_time(m_player.get(), toMillis(target));
+    setPosition(target);
+}
+
+void VlcPlayback::togglePlay()
+{
+    if (!m_player)
+        return;
+    if (libvlc_media_player_is_playing(m_player.get())) {
+        libvlc_media_player_set_pause(m_player.get(), 1);
+        setPlaying(false);
+    } else {
+        libvlc_media_player_play(m_player.get());
+        setPlaying(true);
+    }
+}
+
+void VlcPlayback::setzeBildmodus(Bildmodus mode)
+{
+    if (m_bildmodus != mode) {
+        m_bildmodus = mode;
+        emit bildmodusChanged();
+    }
+    if (!m_player)
+        return;
+    // Both settings are cleared first so that a crop never lingers under a
+    // forced aspect ratio (and the other way round).
+    libvlc_video_set_aspect_ratio(m_player.get(), nullptr);
+    libvlc_video_set_crop_geometry(m_player.get(), nullptr);
+    m_aspectZeiger.reset();
+    m_cropZeiger.reset();
+    switch (mode) {
+    case Bildmodus::Original:
+        break;
+    case Bildmodus::Fuellen:
+        m_cropZeiger = cText("16:9");
+        libvlc_video_set_crop_geometry(m_player.get(), m_cropZeiger.get());
+        break;
+    case Bildmodus::SechzehnNeun:
+        m_aspectZeiger = cText("16:9");
+        libvlc_video_set_aspect_ratio(m_player.get(), m_aspectZeiger.get());
+        break;
+    case Bildmodus::VierDrei:
+        m_aspectZeiger = cText("4:3");
+        libvlc_video_set_aspect_ratio(m_player.get(), m_aspectZeiger.get());
+        break;
+    }
+}
+
+void VlcPlayback::waehleAudio(int index)
+{
+    if (!m_player)
+        return;
+    const TrackList tracks = readTracks(libvlc_audio_get_track_description(m_player.get()));
+    if (!tracks.ok || index < 0 || index >= int(tracks.ids.size()))
+        return;
+    const int id = tracks.ids[size_t(index)];
+    libvlc_audio_set_track(m_player.get(), id);
+    setSelectedAudio(id);
+}
+
+void VlcPlayback::waehleUntertitel(int index)
+{
+    if (!m_player)
+        return;
+    const TrackList tracks = readTracks(libvlc_video_get_spu_description(m_player.get()));
+    if (!tracks.ok)
+        return;
+    if (index < 0) {
+        libvlc_video_set_spu(m_player.get(), -1);
+        setSelectedSubtitle(-1);
+        return;
+    }
+    if (index >= int(tracks.ids.size()))
+        return;
+    const int id = tracks.ids[size_t(index)];
+    libvlc_video_set_spu(m_player.get(), id);
+    setSelectedSubtitle(id);
+}
+
+void VlcPlayback::spurenAktualisieren()
+{
+    if (!m_player)
+        return;
+    const TrackList audio = readTracks(libvlc_audio_get_track_description(m_player.get()));
+    if (!audio.ok) {
+        setAudioTracks({});
+        return;
+    }
+    setAudioTracks(audio.names);
+    setSelectedAudio(libvlc_audio_get_track(m_player.get()));
+
+    const TrackList subtitles = readTracks(libvlc_video_get_spu_description(m_player.get()));
+    if (!subtitles.ok) {
+        setSubtitleTracks({});
+        return;
+    }
+    setSubtitleTracks(subtitles.names);
+    setSelectedSubtitle(libvlc_video_get_spu(m_player.get()));
+}
+
+void VlcPlayback::stop()
+{
+    if (m_player)
+        libvlc_media_player_stop(m_player.get());
+}
+
+void VlcPlayback::detachVideo()
+{
+    m_sink->setTarget(nullptr);
+}
+
+void VlcPlayback::handleTimeChanged()
+{
+    libvlc_media_player_t *p = m_player.get();
+    const libvlc_time_t time = libvlc_media_player_get_time(p);
+    if (time > 0)
+        setPosition(double(time) / 1000.0);
+
+    if (m_duration <= 1.0) {
+        if (libvlc_media_t *media = libvlc_media_player_get_media(p)) {
+            VlcMediaPtr owner(media); // get_media hands out a reference
+            const libvlc_time_t length = libvlc_media_get_duration(media);
+            if (length > 0)
+                setDuration(double(length) / 1000.0);
+        }
+    }
+
+    if (!m_didApplyStart && m_pendingStart > 5.0 && m_duration > 1.0) {
+        m_didApplyStart = true;
+        libvlc_media_player_set_time(p, toMillis(m_pendingStart));
+    }
+
+    if (time > 0 || libvlc_media_player_is_playing(p))
+        setBuffering(false);
+
+    spurenAktualisieren();
+}
+
+void VlcPlayback::handleStateChanged()
+{
+    libvlc_media_player_t *p = m_player.get();
+    switch (libvlc_media_player_get_state(p)) {
+    case libvlc_Buffering:
+        setBuffering(libvlc_media_player_get_time(p) == 0);
+        break;
+    case libvlc_Ended:
+        setPlaying(false);
+        break;
+    case libvlc_Error:
+        setPlaying(false);
+        setBuffering(false);
+        setErrorText(QString::fromUtf8(kFehlerText));
+        break;
+    case libvlc_Playing:
+        setPlaying(true);
+        setBuffering(false);
+        break;
+    case libvlc_Paused:
+        setPlaying(false);
+        setBuffering(false);
+        break;
+    case libvlc_NothingSpecial:
+    case libvlc_Opening:
+    case libvlc_Stopped:
+        break;
+    }
+}
+
+void VlcPlayback::setPosition(double v)
+{
+    if (m_position != v) {
+        m_position = v;
+        emit positionChanged();
+    }
+}
+
+void VlcPlayback::setDuration(double v)
+{
+    if (m_duration != v) {
+        m_duration = v;
+        emit durationChanged();
+    }
+}
+
+void VlcPlayback::setPlaying(bool v)
+{
+    if (m_isPlaying != v) {
+        m_isPlaying = v;
+        emit isPlayingChanged();
+    }
+}
+
+void VlcPlayback::setBuffering(bool v)
+{
+    if (m_isBuffering != v) {
+        m_isBuffering = v;
+        emit isBufferingChanged();
+    }
+}
+
+void VlcPlayback::setErrorText(const QString &v)
+{
+    if (m_errorText != v) {
+        m_errorText = v;
+        emit errorTextChanged();
+    }
+}
+
+void VlcPlayback::setSelectedAudio(int v)
+{
+    if (m_selectedAudio != v) {
+        m_selectedAudio = v;
+        emit selectedAudioChanged();
+    }
+}
+
+void VlcPlayback::setSelectedSubtitle(int v)
+{
+    if (m_selectedSubtitle != v) {
+        m_selectedSubtitle = v;
+        emit selectedSubtitleChanged();
+    }
+}
+
+void VlcPlayback::setAudioTracks(const QStringList &v)
+{
+    if (m_audioTracks != v) {
+        m_audioTracks = v;
+        emit audioTracksChanged();
+    }
+}
+
+void VlcPlayback::setSubtitleTracks(const QStringList &v)
+{
+    if (m_subtitleTracks != v) {
+        m_subtitleTracks = v;
+        emit subtitleTracksChanged();
+    }
+}

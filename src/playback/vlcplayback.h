@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <atomic>
+#include <memory>
+
+#include "vlcinstance.h"
+#include "vlcowners.h"
+
+class VlcFrameSink;
+struct libvlc_event_t;
+
+/// Drives one libVLC media player for one screen and publishes what it does:
+/// position, length, playing and buffering, track lists, errors and the
+/// picture mode. All published state changes on the main thread only.
+class VlcPlayback : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY isBufferingChanged)
+    Q_PROPERTY(QStringList audioTracks READ audioTracks NOTIFY audioTracksChanged)
+    Q_PROPERTY(QStringList subtitleTracks READ subtitleTracks NOTIFY subtitleTracksChanged)
+    Q_PROPERTY(int selectedAudio READ selectedAudio NOTIFY selectedAudioChanged)
+    Q_PROPERTY(int selectedSubtitle READ selectedSubtitle NOTIFY selectedSubtitleChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(Bildmodus bildmodus READ bildmodus WRITE setzeBildmodus NOTIFY bildmodusChanged)
+    Q_PROPERTY(bool hatLaufzeit READ hatLaufzeit NOTIFY durationChanged)
+    Q_PROPERTY(QStringList bildmodusNamen READ bildmodusNamen CONSTANT)
+
+public:
+    /// Picture mode; menus show the texts of bildmodusName() in this order.
+    enum class Bildmodus { Original, Fuellen, SechzehnNeun, VierDrei };
+    Q_ENUM(Bildmodus)
+
+    static constexpr auto kFehlerText = "Dieser Stream lässt sich nicht wiedergeben.";
+
+    explicit VlcPlayback(QObject *parent = nullptr);
+    ~VlcPlayback() override;
+
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    bool isPlaying() const { return m_isPlaying; }
+    bool isBuffering() const { return m_isBuffering; }
+    QStringList audioTracks() const { return m_audioTracks; }
+    QStringList subtitleTracks() const { return m_subtitleTracks; }
+    int selectedAudio() const { return m_selectedAudio; }
+    int selectedSubtitle() const { return m_selectedSubtitle; }
+    /// German message when the stream cannot be played; empty when there is none.
+    QString errorText() const { return m_errorText; }
+    Bildmodus bildmodus() const { return m_bildmodus; }
+    /// True when the media has a real length (more than one second): seek bar shown.
+    bool hatLaufzeit() const;
+
+    /// The menu label of a picture mode ("Original", "Füllen", ...).
+    static QString bildmodusName(Bildmodus mode);
+    static QStringList bildmodusNamen();
+
+    /// The libVLC player; owned by this controller, never null when libVLC started.
+    libvlc_media_player_t *player() const { return m_player.get(); }
+    /// Receives the player's pictures; the video surface reads from it.
+    VlcFrameSink *frameSink() const { return m_sink.get(); }
+
+    /// Opens a stream; a start position above 5 s is applied once the length is known.
+    Q_INVOKABLE void load(const QUrl &url, double startAt = 0);
+    /// Seeks to `seconds`, clamped to 0 … duration; does nothing without a length.
+    Q_INVOKABLE void springe(double seconds);
+    /// Pauses when the player plays, otherwise plays.
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void setzeBildmodus(VlcPlayback::Bildmodus mode);
+    /// Chooses the audio track at a position of audioTracks; invalid positions are ignored.
+    Q_INVOKABLE void waehleAudio(int index);
+    /// Chooses the subtitle track at a position of subtitleTracks; negative = off.
+    Q_INVOKABLE void waehleUntertitel(int index);
+    Q_INVOKABLE void spurenAktualisieren();
+    /// Stops the player; for the owning screen when it closes.
+    Q_INVOKABLE void stop();
+    /// Detaches the video surface so that no picture reaches a screen any more.
+    void detachVideo();
+
+signals:
+    void positionChanged();
+    void durationChanged();
+    void isPlayingChanged();
+    void isBufferingChanged();
+    void audioTracksChanged();
+    void subtitleTracksChanged();
+    void selectedAudioChanged();
+    void selectedSubtitleChanged();
+    void errorTextChanged();
+    void bildmodusChanged();
+
+private:
+    static void onVlcEvent(const libvlc_event_t *event, void *opaque);
+    void handleTimeChanged();
+    void handleStateChanged();
+    void attachEvents(bool attach);
+
+    void setPosition(double v);
+    void setDuration(double v);
+    void setPlaying(bool v);
+    void setBuffering(bool v);
+    void setErrorText(const QString &v);
+    void setSelectedAudio(int v);
+    void setSelectedSubtitle(int v);
+    void setAudioTracks(const QStringList &v);
+    void setSubtitleTracks(const QStringList &v);
+
+    double m_position = 0;
+    double m_duration = 0;
+    bool m_isPlaying = false;
+    bool m_isBuffering = false;
+    QStringList m_audioTracks;
+    QStringList m_subtitleTracks;
+    int m_selectedAudio = -1;
+    int m_selectedSubtitle = -1;
+    QString m_errorText;
+    Bildmodus m_bildmodus = Bildmodus::Original;
+    double m_pendingStart = 0;
+    bool m_didApplyStart = false;
+    // Texts handed to libVLC stay alive while their setting is in force.
+    std::unique_ptr<char[]> m_aspectZeiger;
+    std::unique_ptr<char[]> m_cropZeiger;
+
+    // Declaration order is release order in reverse: the player goes before
+    // the sink it draws into and before the instance it was made from.
+    VlcInstance::Handle m_instance;
+    std::unique_ptr<VlcFrameSink> m_sink;
+    VlcMediaPlayerPtr m_player;
+
+    // Events arrive in bursts; one queued task per kind is enough because the
+    // task reads the player's current state itself.
+    std::atomic_bool m_timePending{false};
+    std::atomic_bool m_statePending{false};
+};

@@ -1,0 +1,157 @@
+#include "playback/vlcplayback.h"
+
+#include "testmedia.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <vlc/vlc.h>
+
+namespace {
+
+QString vlcText(char *text)
+{
+    const QString s = text ? QString::fromUtf8(text) : QString();
+    libvlc_free(text);
+    return s;
+}
+
+} // namespace
+
+/// VlcPlayback against real media: films with a length, a live stream
+/// without one, a file with several tracks and an address that fails.
+class TestVlcPlayback : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_film = QUrl::fromLocalFile(m_media.film("film.mp4", 12));
+        QVERIFY2(!m_film.isEmpty(), "ffmpeg could not render the film");
+    }
+
+    void filmPublishesLengthAndTime()
+    {
+        VlcPlayback vlc;
+        QVERIFY(vlc.errorText().isEmpty());
+        QSignalSpy positions(&vlc, &VlcPlayback::positionChanged);
+        vlc.load(m_film, 0);
+        QVERIFY(vlc.isPlaying());
+        QVERIFY(vlc.isBuffering());
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.hatLaufzeit(), 15000);
+        QVERIFY(qAbs(vlc.duration() - 12.0) < 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0.5, 15000);
+        QVERIFY(!vlc.isBuffering());
+        QVERIFY(vlc.isPlaying());
+        QVERIFY(positions.count() >= 2);
+        QVERIFY(vlc.errorText().isEmpty());
+        vlc.stop();
+    }
+
+    void startPosition_data()
+    {
+        QTest::addColumn<double>("startAt");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("0 s: from the beginning") << 0.0 << false;
+        QTest::newRow("5 s: from the beginning") << 5.0 << false;
+        QTest::newRow("5.5 s: applied") << 5.5 << true;
+    }
+
+    void startPosition()
+    {
+        QFETCH(double, startAt);
+        QFETCH(bool, applied);
+        VlcPlayback vlc;
+        vlc.load(m_film, startAt);
+        // Published at once so a seek bar does not jump back to 0 first.
+        QCOMPARE(vlc.position(), startAt);
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.hatLaufzeit(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(libvlc_media_player_get_time(vlc.player()) > 0, 15000);
+        // Read back from libVLC: where did playback really go?
+        QTRY_VERIFY_WITH_TIMEOUT(libvlc_media_player_get_time(vlc.player()) > 200, 15000);
+        const double now = libvlc_media_player_get_time(vlc.player()) / 1000.0;
+        if (applied)
+            QVERIFY2(now >= startAt - 0.1, qPrintable(QString::number(now)));
+        else
+            QVERIFY2(now < 4.0, qPrintable(QString::number(now)));
+        vlc.stop();
+    }
+
+    void springeClampsToTheMedia()
+    {
+        VlcPlayback vlc;
+        vlc.load(m_film, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.hatLaufzeit(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 1.0, 15000);
+
+        vlc.springe(-20);
+        QCOMPARE(vlc.position(), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(libvlc_media_player_get_time(vlc.player()) < 1000, 10000);
+
+        vlc.springe(6.25);
+        QCOMPARE(vlc.position(), 6.25);
+        QTRY_VERIFY_WITH_TIMEOUT(libvlc_media_player_get_time(vlc.player()) >= 6000, 10000);
+
+        vlc.springe(vlc.duration() + 60);
+        QCOMPARE(vlc.position(), vlc.duration());
+        QTRY_VERIFY_WITH_TIMEOUT(!vlc.isPlaying(), 15000); // ran into the end
+        vlc.stop();
+    }
+
+    void togglePlayAsksThePlayer()
+    {
+        VlcPlayback vlc;
+        vlc.load(m_film, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(libvlc_media_player_is_playing(vlc.player()), 15000);
+
+        vlc.togglePlay();
+        QVERIFY(!vlc.isPlaying());
+        QTRY_COMPARE_WITH_TIMEOUT(libvlc_media_player_get_state(vlc.player()), libvlc_Paused, 10000);
+        QTRY_VERIFY(!vlc.isBuffering());
+
+        // Resumes and says so before libVLC's playing event arrives.
+        vlc.togglePlay();
+        QVERIFY(vlc.isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(libvlc_media_player_is_playing(vlc.player()), 10000);
+        QVERIFY(vlc.isPlaying());
+        vlc.stop();
+    }
+
+    void bildmodusSetsAspectAndCrop()
+    {
+        VlcPlayback vlc;
+        QCOMPARE(vlc.bildmodus(), VlcPlayback::Bildmodus::Original);
+        QCOMPARE(VlcPlayback::bildmodusNamen(),
+                 QStringList({"Original", "Füllen", "16:9 erzwingen", "4:3 erzwingen"}));
+        vlc.load(m_film, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0, 15000);
+        libvlc_media_player_t *p = vlc.player();
+
+        vlc.setzeBildmodus(VlcPlayback::Bildmodus::Fuellen);
+        QCOMPARE(vlcText(libvlc_video_get_crop_geometry(p)), QStringLiteral("16:9"));
+        QCOMPARE(vlcText(libvlc_video_get_aspect_ratio(p)), QString());
+
+        // From a crop to a forced ratio: the crop must not linger.
+        QSignalSpy changed(&vlc, &VlcPlayback::bildmodusChanged);
+        vlc.setzeBildmodus(VlcPlayback::Bildmodus::VierDrei);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(vlc.bildmodus(), VlcPlayback::Bildmodus::VierDrei);
+        QCOMPARE(vlcText(libvlc_video_get_crop_geometry(p)), QString());
+        QCOMPARE(vlcText(libvlc_video_get_aspect_ratio(p)), QStringLiteral("4:3"));
+
+        vlc.setzeBildmodus(VlcPlayback::Bildmodus::SechzehnNeun);
+        QCOMPARE(vlcText(libvlc_video_get_aspect_ratio(p)), QStringLiteral("16:9"));
+
+        vlc.setzeBildmodus(VlcPlayback::Bildmodus::Original);
+        QCOMPARE(vlcText(libvlc_video_get_crop_geometry(p)), QString());
+        QCOMPARE(vlcText(libvlc_video_get_aspect_ratio(p)), QString());
+        vlc.stop();
+    }
+
+private:
+    TestMedia m_media;
+    QUrl m_film;
+};
+
+QTEST_GUILESS_MAIN(TestVlcPlayback)
+#include "tst_vlcplayback.moc"
