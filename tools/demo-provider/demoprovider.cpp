@@ -115,10 +115,12 @@ bool parseRange(const QByteArray &header, qint64 size, qint64 &from, qint64 &to,
     } else {
         from = a.toLongLong(&okFrom);
         to = b.isEmpty() ? size - 1 : b.toLongLong(&okTo);
-        if (!okFrom || (!b.isEmpty() && !okTo) || from < 0 || to < from)
+        if (!okFrom || (!b.isEmpty() && !okTo) || from < 0)
             return true; // malformed: answer with the whole body as servers do
         if (from >= size)
             return false;
+        if (to < from)
+            return true;
         to = qMin(to, size - 1);
     }
     whole = false;

@@ -136,7 +136,7 @@ DemoProgramme DemoSchedule::next()
     if (m_rng.chance(0.02))
         p.secondTitle = QStringLiteral("Evening Programme");
     if (!m_rng.chance(0.03)) {
-        const int sentences = m_rng.range(2, 3);
+        const int sentences = m_rng.range(1, 3);
         QStringList parts;
         for (int i = 0; i < sentences; ++i)
             parts << pick(m_rng, kSentences);
