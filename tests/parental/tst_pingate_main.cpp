@@ -1,0 +1,43 @@
+#include "parental/parentalcontrol.h"
+#include "platform/settingsstore.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtPlugin>
+#include <QtQuickTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Orvanta_ParentalPlugin)
+
+/// Hands the QML tests a ParentalControl whose PIN is "1234", on a settings
+/// file of its own.
+class Setup : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
+        m_parental = std::make_unique<ParentalControl>(*m_settings);
+        m_parental->setPin(QStringLiteral("1234"));
+        engine->rootContext()->setContextProperty(QStringLiteral("testParental"), m_parental.get());
+    }
+
+    void cleanupTestCase()
+    {
+        m_parental.reset();
+        m_settings.reset();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<ParentalControl> m_parental;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_pingate, Setup)
+#include "tst_pingate_main.moc"
