@@ -1,0 +1,10 @@
+#include "epglisting.h"
+
+#include <QUuid>
+
+QString EpgListing::id() const
+{
+    if (idRaw)
+        return *idRaw;
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}

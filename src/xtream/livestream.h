@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+/// A live channel as the provider lists it.
+class LiveStream
+{
+    Q_GADGET
+    QML_VALUE_TYPE(liveStream)
+    Q_PROPERTY(qint64 streamId MEMBER stream_id)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString streamIcon READ streamIconText)
+    Q_PROPERTY(QString epgChannelId READ epgChannelIdText)
+    Q_PROPERTY(QString categoryId READ categoryIdText)
+    Q_PROPERTY(bool hasNum READ hasNum)
+    Q_PROPERTY(qint64 num READ numValue)
+
+public:
+    qint64 stream_id = 0;
+    QString name = QStringLiteral("Sender");
+    std::optional<QString> stream_icon;
+    std::optional<QString> epg_channel_id;
+    std::optional<QString> category_id;
+    std::optional<qint64> num;
+
+    qint64 id() const { return stream_id; }
+    QString streamIconText() const { return stream_icon.value_or(QString()); }
+    QString epgChannelIdText() const { return epg_channel_id.value_or(QString()); }
+    QString categoryIdText() const { return category_id.value_or(QString()); }
+    bool hasNum() const { return num.has_value(); }
+    qint64 numValue() const { return num.value_or(0); }
+
+    bool operator==(const LiveStream &) const = default;
+};
+
+size_t qHash(const LiveStream &s, size_t seed = 0);

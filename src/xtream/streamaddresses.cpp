@@ -1,0 +1,63 @@
+#include "streamaddresses.h"
+
+namespace StreamAddresses {
+
+namespace {
+
+std::optional<QUrl> parsed(const QString &text)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString prefix(const XtreamCreds &creds, QLatin1String kind)
+{
+    return creds.normalizedHost() + QLatin1Char('/') + kind + QLatin1Char('/') + creds.username + QLatin1Char('/')
+        + creds.password + QLatin1Char('/');
+}
+
+} // namespace
+
+std::optional<QUrl> live(const XtreamCreds &creds, qint64 streamId)
+{
+    return parsed(prefix(creds, QLatin1String("live")) + QString::number(streamId) + QLatin1String(".m3u8"));
+}
+
+std::optional<QUrl> movie(const XtreamCreds &creds, qint64 streamId, const std::optional<QString> &containerExtension)
+{
+    return parsed(prefix(creds, QLatin1String("movie")) + QString::number(streamId) + QLatin1Char('.')
+                  + containerExtension.value_or(QStringLiteral("mp4")));
+}
+
+std::optional<QUrl> episode(const XtreamCreds &creds, const QString &episodeId, const QString &ext)
+{
+    return parsed(prefix(creds, QLatin1String("series")) + episodeId + QLatin1Char('.') + ext);
+}
+
+QString encodedQuery(const QList<std::pair<QString, QString>> &items)
+{
+    QByteArray query;
+    for (const auto &[name, value] : items) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return QString::fromLatin1(query);
+}
+
+std::optional<QString> xmltv(const XtreamCreds &creds)
+{
+    QUrl url(creds.normalizedHost(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    url.setPath(QStringLiteral("/xmltv.php"));
+    url.setQuery(encodedQuery({{QStringLiteral("username"), creds.username}, {QStringLiteral("password"), creds.password}}),
+                 QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace StreamAddresses

@@ -1,0 +1,233 @@
+#include "xtreamclient.h"
+
+#include "platform/logging.h"
+#include "platform/redact.h"
+#include "xtream/namecompare.h"
+#include "xtream/streamaddresses.h"
+#include "xtream/xtreamdecoder.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <simdjson.h>
+
+#include <algorithm>
+
+namespace {
+
+// The answer's first 200 bytes as text, so the user sees what came back instead of JSON.
+QString answerPreview(const QByteArray &body)
+{
+    const QByteArray head = body.left(200);
+    if (!simdjson::validate_utf8(head.constData(), size_t(head.size())))
+        return QStringLiteral("<kein UTF-8>");
+    return QString::fromUtf8(head);
+}
+
+QString decodingDetail(const QString &failure, const QByteArray &body)
+{
+    return failure + QStringLiteral(" · Antwort: ") + answerPreview(body);
+}
+
+QString timeoutMessage()
+{
+    return QCoreApplication::translate("QAbstractSocket", "Socket operation timed out");
+}
+
+} // namespace
+
+XtreamClient::XtreamClient(const XtreamCreds &creds, QObject *parent)
+    : QObject(parent)
+    , m_creds(creds)
+    , m_nam(new QNetworkAccessManager(this))
+{
+    // Never follow a redirect from https down to http.
+    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+XtreamClient::~XtreamClient() = default;
+
+void XtreamClient::setTimeouts(int silenceMs, int totalMs)
+{
+    m_silenceMs = silenceMs;
+    m_totalMs = totalMs;
+}
+
+std::optional<QUrl> XtreamClient::apiURL(const XtreamCreds &creds, const std::optional<QString> &action,
+                                         const QueryItems &extra)
+{
+    QUrl url(creds.normalizedHost(), QUrl::StrictMode);
+    // "http://" alone parses, but there is no server to call.
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    url.setPath(QStringLiteral("/player_api.php"));
+    QueryItems items{{QStringLiteral("username"), creds.username}, {QStringLiteral("password"), creds.password}};
+    if (action)
+        items.append({QStringLiteral("action"), *action});
+    items.append(extra);
+    url.setQuery(StreamAddresses::encodedQuery(items), QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+void XtreamClient::sortCategories(QList<Category> &categories)
+{
+    std::stable_sort(categories.begin(), categories.end(), [](const Category &a, const Category &b) {
+        return NameCompare::categoryOrderLess(a.category_name, b.category_name);
+    });
+}
+
+QCoro::Task<XtreamResult<QByteArray>> XtreamClient::fetch(QUrl url)
+{
+    while (m_busy)
+        co_await qCoro(this, &XtreamClient::callFinished);
+    m_busy = true;
+    auto release = qScopeGuard([this] {
+        m_busy = false;
+        Q_EMIT callFinished();
+    });
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_silenceMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QPointer<QNetworkReply> reply = m_nam->get(request);
+    auto dropReply = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
+
+    bool overTime = false;
+    QTimer total;
+    total.setSingleShot(true);
+    connect(&total, &QTimer::timeout, reply, [&overTime, &reply] {
+        overTime = true;
+        if (reply)
+            reply->abort();
+    });
+    total.start(m_totalMs);
+    if (!reply->isFinished())
+        co_await qCoro(reply.data()).waitForFinished();
+    total.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 399)
+        co_return XtreamError::http(status.toInt());
+    if (reply->error() != QNetworkReply::NoError) {
+        // Our two limits are the only reasons a transfer is cancelled.
+        if (overTime || reply->error() == QNetworkReply::OperationCanceledError)
+            co_return TransportError{QNetworkReply::TimeoutError, timeoutMessage()};
+        qCWarning(lcXtream) << "transfer failed:" << reply->error();
+        // Qt's message can quote the address, which carries the password.
+        co_return TransportError{reply->error(), redact(reply->errorString())};
+    }
+    co_return reply->readAll();
+}
+
+template<typename T, typename Decode>
+QCoro::Task<XtreamResult<T>> XtreamClient::get(Decode decode, std::optional<QString> action, QueryItems extra)
+{
+    const auto url = apiURL(m_creds, action, extra);
+    if (!url)
+        co_return XtreamError::badURL();
+    auto body = co_await fetch(*url);
+    if (!body)
+        co_return body.template failure<T>();
+
+    QByteArray bytes = std::move(body).value();
+    // The answer can be tens of megabytes: decode (and sort) on a pool thread, resume here.
+    auto decoded = co_await QtConcurrent::run([decode, bytes]() { return decode(bytes); });
+    if (!decoded.value)
+        co_return XtreamError::decoding(decodingDetail(decoded.error, bytes));
+    co_return std::move(*decoded.value);
+}
+
+QCoro::Task<XtreamResult<LoginInfo>> XtreamClient::login()
+{
+    return get<LoginInfo>(&XtreamDecoder::loginInfo, std::nullopt, QueryItems{});
+}
+
+namespace {
+XtreamDecoder::Result<QList<Category>> sortedCategories(QByteArray json)
+{
+    auto r = XtreamDecoder::categories(std::move(json));
+    if (r.value)
+        XtreamClient::sortCategories(*r.value);
+    return r;
+}
+
+XtreamClient::QueryItems categoryItem(const std::optional<QString> &categoryId)
+{
+    if (!categoryId)
+        return {};
+    return {{QStringLiteral("category_id"), *categoryId}};
+}
+} // namespace
+
+QCoro::Task<XtreamResult<QList<Category>>> XtreamClient::liveCategories()
+{
+    return get<QList<Category>>(&sortedCategories, QStringLiteral("get_live_categories"), QueryItems{});
+}
+
+QCoro::Task<XtreamResult<QList<LiveStream>>> XtreamClient::liveStreams(std::optional<QString> categoryId)
+{
+    return get<QList<LiveStream>>(&XtreamDecoder::liveStreams, QStringLiteral("get_live_streams"), categoryItem(categoryId));
+}
+
+QCoro::Task<XtreamResult<QList<Category>>> XtreamClient::vodCategories()
+{
+    return get<QList<Category>>(&sortedCategories, QStringLiteral("get_vod_categories"), QueryItems{});
+}
+
+QCoro::Task<XtreamResult<QList<VodStream>>> XtreamClient::vodStreams(std::optional<QString> categoryId)
+{
+    return get<QList<VodStream>>(&XtreamDecoder::vodStreams, QStringLiteral("get_vod_streams"), categoryItem(categoryId));
+}
+
+QCoro::Task<XtreamResult<QList<Category>>> XtreamClient::seriesCategories()
+{
+    return get<QList<Category>>(&sortedCategories, QStringLiteral("get_series_categories"), QueryItems{});
+}
+
+QCoro::Task<XtreamResult<QList<SeriesStream>>> XtreamClient::series(std::optional<QString> categoryId)
+{
+    return get<QList<SeriesStream>>(&XtreamDecoder::seriesStreams, QStringLiteral("get_series"), categoryItem(categoryId));
+}
+
+QCoro::Task<XtreamResult<SeriesInfoResponse>> XtreamClient::seriesInfo(qint64 seriesId)
+{
+    return get<SeriesInfoResponse>(&XtreamDecoder::seriesInfo, QStringLiteral("get_series_info"),
+                                   QueryItems{{QStringLiteral("series_id"), QString::number(seriesId)}});
+}
+
+QCoro::Task<XtreamResult<VodInfoResponse>> XtreamClient::vodInfo(qint64 streamId)
+{
+    return get<VodInfoResponse>(&XtreamDecoder::vodInfo, QStringLiteral("get_vod_info"),
+                                QueryItems{{QStringLiteral("vod_id"), QString::number(streamId)}});
+}
+
+namespace {
+// Kept out of the coroutine: g++ 12 miscompiles string literals built inside coroutine bodies.
+XtreamClient::QueryItems shortEpgItems(qint64 streamId, int limit)
+{
+    return {{QStringLiteral("stream_id"), QString::number(streamId)}, {QStringLiteral("limit"), QString::number(limit)}};
+}
+QString shortEpgAction() { return QStringLiteral("get_short_epg"); }
+} // namespace
+
+QCoro::Task<XtreamResult<QList<EpgListing>>> XtreamClient::shortEpg(qint64 streamId, int limit)
+{
+    auto r = co_await get<EpgResponse>(&XtreamDecoder::epg, shortEpgAction(), shortEpgItems(streamId, limit));
+    if (!r)
+        co_return r.template failure<QList<EpgListing>>();
+    co_return std::move(r).value().epg_listings.value_or(QList<EpgListing>());
+}

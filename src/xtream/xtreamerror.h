@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+/// A provider or panel failure with the German message the user sees.
+class XtreamError
+{
+public:
+    enum class Kind { Http, Api, Decoding, BadUrl };
+
+    static XtreamError http(int statusCode);
+    static XtreamError api(const QString &message);
+    static XtreamError decoding(const QString &detail);
+    static XtreamError badURL();
+
+    Kind kind() const { return m_kind; }
+    /// HTTP status code; 0 for every other kind.
+    int statusCode() const { return m_code; }
+    /// The API message or the decoding detail; empty for the other kinds.
+    QString payload() const { return m_text; }
+    /// The message shown to the user.
+    QString errorDescription() const;
+
+    bool operator==(const XtreamError &) const = default;
+
+private:
+    XtreamError(Kind kind, int code, const QString &text) : m_kind(kind), m_code(code), m_text(text) {}
+
+    Kind m_kind;
+    int m_code = 0;
+    QString m_text;
+};
