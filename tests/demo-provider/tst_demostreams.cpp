@@ -57,6 +57,51 @@ private slots:
         QVERIFY2(mediaSequence(later.body) > sequence, later.body.constData());
     }
 
+    // Consecutive segments, also where the loop starts over, continue one timeline:
+    // each starts 2 s after the one before, and every PID's continuity counter runs on.
+    void liveSegmentsJoinWithoutSeam()
+    {
+        const qint64 start = 1000;
+        QList<QByteArray> segments;
+        for (qint64 s = start; s < start + 12; ++s) {
+            const HttpResult r = httpFetch(m_nam, at(QStringLiteral("/live/demo/demo/10005_%1.ts").arg(s)));
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.body.size() % 188, 0);
+            segments.append(r.body);
+        }
+        auto firstVideoPts = [](const QByteArray &ts) -> qint64 {
+            for (qsizetype off = 0; off + 188 <= ts.size(); off += 188) {
+                const auto *p = reinterpret_cast<const uchar *>(ts.constData() + off);
+                if (!(p[1] & 0x40) || !(p[3] & 0x10))
+                    continue;
+                const int payload = (p[3] & 0x20) ? 5 + p[4] : 4;
+                const uchar *h = p + payload;
+                if (h[0] == 0 && h[1] == 0 && h[2] == 1 && (h[3] & 0xf0) == 0xe0 && (h[7] & 0x80)) {
+                    const uchar *b = h + 9;
+                    return (qint64(b[0] >> 1) & 7) << 30 | qint64(b[1]) << 22 | qint64(b[2] >> 1) << 15
+                        | qint64(b[3]) << 7 | qint64(b[4] >> 1);
+                }
+            }
+            return -1;
+        };
+        QHash<int, int> lastCounter;
+        for (int i = 0; i < segments.size(); ++i) {
+            if (i > 0)
+                QCOMPARE(firstVideoPts(segments[i]) - firstVideoPts(segments[i - 1]), qint64(2 * 90000));
+            const QByteArray &ts = segments[i];
+            for (qsizetype off = 0; off < ts.size(); off += 188) {
+                const auto *p = reinterpret_cast<const uchar *>(ts.constData() + off);
+                const int pid = ((p[1] & 0x1f) << 8) | p[2];
+                if (!(p[3] & 0x10))
+                    continue;
+                const int counter = p[3] & 0x0f;
+                if (lastCounter.contains(pid))
+                    QCOMPARE(counter, (lastCounter.value(pid) + 1) & 0x0f);
+                lastCounter[pid] = counter;
+            }
+        }
+    }
+
     void rangeRequests_data()
     {
         QTest::addColumn<QString>("path");

@@ -4,6 +4,7 @@
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demohttpserver.h"
 #include "demo-provider/demoschedule.h"
+#include "demo-provider/liveloop.h"
 #include "demo-provider/xmltvgenerator.h"
 
 #include <QDateTime>
@@ -180,6 +181,7 @@ DemoProvider::DemoProvider(const Options &o, QObject *parent)
     co.series = o.series;
     co.epgDays = o.epgDays;
     m_catalogue = std::make_unique<DemoCatalogue>(co);
+    m_liveLoop = std::make_unique<LiveLoop>();
     m_server = std::make_unique<DemoHttpServer>(
         [this](const QHttpServerRequest &request, QTcpSocket *socket) { handle(request, socket); });
 }
@@ -471,21 +473,15 @@ QByteArray DemoProvider::mediaFile(const QString &name)
     return *m_media.insert(name, file.readAll());
 }
 
-QByteArray DemoProvider::livePlaylist(qint64 streamId, const QString &, const QString &) const
+QByteArray DemoProvider::livePlaylist(qint64 streamId) const
 {
-    // The window slides with the wall clock over a loop of ten segments; each wrap
-    // is a timestamp discontinuity, numbered so that players can follow it.
-    constexpr qint64 kLoop = 10;
-    const qint64 newest = QDateTime::currentMSecsSinceEpoch() / 2000 - 1;
+    // The window slides with the wall clock; segment numbers count from 1970.
+    const qint64 newest = QDateTime::currentMSecsSinceEpoch() / (LiveLoop::kSegmentSeconds * 1000) - 1;
     const qint64 first = newest - 4;
     QByteArray out = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
     out += "#EXT-X-MEDIA-SEQUENCE:" + QByteArray::number(first) + '\n';
-    out += "#EXT-X-DISCONTINUITY-SEQUENCE:" + QByteArray::number(first / kLoop) + '\n';
-    for (qint64 s = first; s <= newest; ++s) {
-        if (s != first && s % kLoop == 0)
-            out += "#EXT-X-DISCONTINUITY\n";
+    for (qint64 s = first; s <= newest; ++s)
         out += "#EXTINF:2.000,\n" + QByteArray::number(streamId) + '_' + QByteArray::number(s) + ".ts\n";
-    }
     return out;
 }
 
@@ -515,7 +511,9 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
         const qint64 id = stem.toLongLong(&ok);
         if (!ok || !file.endsWith(u".m3u8") || m_catalogue->channelIndex(id) < 0)
             return notFound();
-        body = livePlaylist(id, parts[2], parts[3]);
+        if (!m_liveLoop->isLoaded() && !m_liveLoop->load(m_options.mediaDir + QStringLiteral("/live")))
+            return notFound();
+        body = livePlaylist(id);
         type = "application/vnd.apple.mpegurl";
     } else if (kind == u"live-segment") {
         const qsizetype underscore = stem.indexOf(u'_');
@@ -524,7 +522,9 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
         const qint64 seq = stem.mid(underscore + 1).toLongLong(&okSeq);
         if (underscore < 0 || !okId || !okSeq || seq < 0 || m_catalogue->channelIndex(id) < 0)
             return notFound();
-        body = mediaFile(QStringLiteral("live/seg%1.ts").arg(seq % 10, 3, 10, QLatin1Char('0')));
+        if (!m_liveLoop->isLoaded())
+            m_liveLoop->load(m_options.mediaDir + QStringLiteral("/live"));
+        body = m_liveLoop->segment(seq);
         type = "video/mp2t";
     } else if (kind == u"movie") {
         bool ok = false;

@@ -10,6 +10,7 @@
 
 class DemoCatalogue;
 class DemoHttpServer;
+class LiveLoop;
 class QHttpServerRequest;
 class QTcpSocket;
 
@@ -99,10 +100,11 @@ private:
     bool credentialsMatch(const QString &user, const QString &password) const;
     QByteArray loginJson(bool authorised) const;
     QByteArray mediaFile(const QString &name);
-    QByteArray livePlaylist(qint64 streamId, const QString &user, const QString &password) const;
+    QByteArray livePlaylist(qint64 streamId) const;
 
     Options m_options;
     std::unique_ptr<DemoCatalogue> m_catalogue;
+    std::unique_ptr<LiveLoop> m_liveLoop;
     std::unique_ptr<DemoHttpServer> m_server;
     quint16 m_port = 0;
     QHash<QString, Fault> m_faults;

@@ -11,10 +11,12 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 video=(-c:v libx264 -preset veryfast -crf 32 -pix_fmt yuv420p -r 25 -g 50 -keyint_min 50 -sc_threshold 0)
 audio=(-c:a aac -b:a 48k -ar 48000)
 
-# Live: a 20 s loop of ten 2 s segments; the server slides a window over it.
-ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=20" \
-   -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=20" \
-   "${video[@]}" -force_key_frames "expr:gte(t,n_forced*2)" "${audio[@]}" \
+# Live: a 16 s loop of eight 2 s segments; the server slides a window over it and
+# shifts timestamps so the loop plays without a seam. 16 s holds a whole number
+# of video frames (400) and of AAC frames (750), which keeps both continuous.
+ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=16" \
+   -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=16" \
+   "${video[@]}" -force_key_frames "expr:gte(t,n_forced*2)" "${audio[@]}" -frames:a 750 \
    -f hls -hls_time 2 -hls_list_size 0 -hls_segment_filename "$tmp/live/seg%03d.ts" "$tmp/live/loop.m3u8"
 
 # Film: 90 s test pattern with a tone.
