@@ -95,45 +95,47 @@ void XmltvEpg::load(const QString &urlString, bool force)
     ensureLoaded(urlString, force);
 }
 
+// GCC 12 destroys locals of a nested scope twice when that scope holds a co_await,
+// so the coroutines below declare everything at function scope and await named values.
 QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
 {
     if (m_isLoading)
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
+    const QString index = indexPath();
+    const QUrl url(urlString, QUrl::StrictMode);
+    std::shared_ptr<const EpgData> cached;
+    QFuture<std::shared_ptr<const EpgData>> reading;
+    bool downloaded = false;
     setLoading(true);
     setStatus(kLoading);
     setProgress(-1);
 
     if (!force) {
-        const QString index = indexPath();
-        auto cached = co_await runUserInitiated([index] { return loadCachedIndex(index); });
-        if (!*alive)
-            co_return;
-        if (cached) {
-            publish(std::move(cached));
-            setReady(true);
-            finishLoad({});
-            co_return;
-        }
-        if (QFile::exists(xmlPath())) {
-            setStatus(kParsing);
-            co_await parseCachedFile(alive);
-            co_return;
-        }
+        reading = runUserInitiated([index] { return loadCachedIndex(index); });
+        cached = co_await reading;
     }
-
-    const QUrl url(urlString, QUrl::StrictMode);
-    if (urlString.trimmed().isEmpty() || !url.isValid()) {
-        finishLoad(kBadUrl);
-        co_return;
-    }
-    setStatus(kDownloading);
-    const bool downloaded = co_await download(url, alive);
     if (!*alive)
         co_return;
-    if (!downloaded) {
-        finishLoad(kDownloadFailed);
+    if (cached) {
+        publish(std::move(cached));
+        setReady(true);
+        finishLoad({});
         co_return;
+    }
+    if (force || !QFile::exists(xmlPath())) {
+        if (urlString.trimmed().isEmpty() || !url.isValid()) {
+            finishLoad(kBadUrl);
+            co_return;
+        }
+        setStatus(kDownloading);
+        downloaded = co_await download(url, alive);
+        if (!*alive)
+            co_return;
+        if (!downloaded) {
+            finishLoad(kDownloadFailed);
+            co_return;
+        }
     }
     setStatus(kParsing);
     co_await parseCachedFile(alive);
@@ -205,9 +207,10 @@ QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive)
     ticker.start();
     setProgress(0);
 
-    XmltvParser::Result result = co_await runUserInitiated([path, bytes] {
+    QFuture<XmltvParser::Result> parsing = runUserInitiated([path, bytes] {
         return XmltvParser::parseFile(path, bytes.get());
     });
+    XmltvParser::Result result = co_await parsing;
     if (!*alive)
         co_return;
     ticker.stop();

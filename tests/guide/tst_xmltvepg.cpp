@@ -1,0 +1,328 @@
+#include "guide/epgindexfile.h"
+#include "guide/xmltvepg.h"
+#include "guide/xmltvparser.h"
+
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <zlib.h>
+
+/// The guide store against a real local HTTP server: download, cache rules by file
+/// age, failures and what they leave alone, overlapping loads, and channel matching.
+class TestXmltvEpg : public QObject
+{
+    Q_OBJECT
+
+    QHttpServer m_server;
+    quint16 m_port = 0;
+    QByteArray m_body;
+    QHttpServerResponse::StatusCode m_httpStatus = QHttpServerResponse::StatusCode::Ok;
+    int m_requests = 0;
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/xmltv.php?username=u&password=p").arg(m_port); }
+
+    static QByteArray guide(const QString &title, const QStringList &channels = {QStringLiteral("ard.de")})
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString start = now.addSecs(-1800).toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString stop = now.addSecs(1800).toString(QStringLiteral("yyyyMMddHHmmss"));
+        QString xml = QStringLiteral("<tv>\n");
+        for (const QString &ch : channels)
+            xml += QStringLiteral("<programme start=\"%1 +0000\" stop=\"%2 +0000\" channel=\"%3\"><title>%4</title></programme>\n")
+                       .arg(start, stop, ch, title);
+        return (xml + QStringLiteral("</tv>\n")).toUtf8();
+    }
+
+    static QByteArray gzip(const QByteArray &plain)
+    {
+        z_stream z {};
+        deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        QByteArray out(int(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+        z.avail_in = uInt(plain.size());
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(int(z.total_out));
+        deflateEnd(&z);
+        return out;
+    }
+
+    static void writeFile(const QString &path, const QByteArray &bytes, int ageHours = 0)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(bytes), bytes.size());
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
+    }
+
+    static void writeIndex(const QString &title, int ageHours)
+    {
+        const QString xml = XmltvEpg::cacheDirectory() + QStringLiteral("/fixture.xml");
+        writeFile(xml, guide(title));
+        const auto parsed = XmltvParser::parseFile(xml);
+        QFile::remove(xml);
+        QVERIFY(EpgIndexFile::write(*parsed.data, XmltvEpg::indexPath()));
+        QFile f(XmltvEpg::indexPath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
+    }
+
+    static QString firstTitle(const XmltvEpg &epg, const QString &id = QStringLiteral("ard.de"))
+    {
+        const QList<EpgProgramme> list = epg.programmes(id);
+        return list.isEmpty() ? QString() : list.first().title;
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static void loadAndWait(XmltvEpg &epg, const QString &url, bool force)
+    {
+        epg.load(url, force);
+        QTRY_VERIFY_WITH_TIMEOUT(!epg.isLoading(), 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server.route(QStringLiteral("/xmltv.php"), [this](const QHttpServerRequest &) {
+            ++m_requests;
+            return QHttpServerResponse(QByteArrayLiteral("application/octet-stream"), m_body, m_httpStatus);
+        });
+        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(m_port != 0);
+    }
+
+    void init()
+    {
+        QFile::remove(XmltvEpg::xmlPath());
+        QFile::remove(XmltvEpg::indexPath());
+        m_body = guide(QStringLiteral("Aus dem Netz"));
+        m_httpStatus = QHttpServerResponse::StatusCode::Ok;
+        m_requests = 0;
+    }
+
+    void startsEmpty()
+    {
+        XmltvEpg epg;
+        QVERIFY(!epg.isReady());
+        QVERIFY(!epg.isLoading());
+        QVERIFY(epg.status().isEmpty());
+        QVERIFY(epg.programmes(QStringLiteral("ard.de"), QStringLiteral("Das Erste")).isEmpty());
+    }
+
+    void downloadsParsesAndCaches_data()
+    {
+        QTest::addColumn<bool>("gzipped");
+        QTest::newRow("plain") << false;
+        QTest::newRow("gzip") << true;
+    }
+
+    void downloadsParsesAndCaches()
+    {
+        QFETCH(bool, gzipped);
+        if (gzipped)
+            m_body = gzip(m_body);
+        XmltvEpg epg;
+        QStringList statuses;
+        connect(&epg, &XmltvEpg::statusChanged, this, [&] { statuses << epg.status(); });
+        QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+
+        loadAndWait(epg, url(), false);
+        QVERIFY(epg.isReady());
+        QVERIFY(epg.status().isEmpty());
+        QCOMPARE(statuses, QStringList({"EPG wird geladen …", "EPG wird heruntergeladen …", "EPG wird ausgewertet …", ""}));
+        QCOMPARE(m_requests, 1);
+        QCOMPARE(firstTitle(epg), QStringLiteral("Aus dem Netz"));
+        // The cached file is the download byte for byte, compressed or not.
+        QCOMPARE(readAll(XmltvEpg::xmlPath()), m_body);
+        QTRY_COMPARE(written.size(), 1);
+        QCOMPARE(written.first().first().toBool(), true);
+        QVERIFY(EpgIndexFile::read(XmltvEpg::indexPath()));
+        QCOMPARE(QDir(XmltvEpg::cacheDirectory()).entryList(QDir::Files), QStringList({"epg.index.json", "epg.xml"}));
+    }
+
+    void followsCacheRules_data()
+    {
+        QTest::addColumn<int>("indexAgeHours"); // -1: no index
+        QTest::addColumn<bool>("xmlCached");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("title");
+
+        QTest::newRow("index 23 h old is used") << 23 << true << false << 0 << "Aus dem Index";
+        QTest::newRow("index 25 h old: epg.xml parsed again") << 25 << true << false << 0 << "Aus der Datei";
+        QTest::newRow("no index: epg.xml parsed, however old") << -1 << true << false << 0 << "Aus der Datei";
+        QTest::newRow("index 25 h old, no epg.xml: download") << 25 << false << false << 1 << "Aus dem Netz";
+        QTest::newRow("nothing cached: download") << -1 << false << false << 1 << "Aus dem Netz";
+        QTest::newRow("force downloads despite a fresh index") << 1 << true << true << 1 << "Aus dem Netz";
+    }
+
+    void followsCacheRules()
+    {
+        QFETCH(int, indexAgeHours);
+        QFETCH(bool, xmlCached);
+        QFETCH(bool, force);
+        QFETCH(int, requests);
+        QFETCH(QString, title);
+        if (xmlCached)
+            writeFile(XmltvEpg::xmlPath(), guide(QStringLiteral("Aus der Datei")), 24 * 30);
+        if (indexAgeHours >= 0)
+            writeIndex(QStringLiteral("Aus dem Index"), indexAgeHours);
+
+        XmltvEpg epg;
+        QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+        loadAndWait(epg, url(), force);
+        QVERIFY(epg.isReady());
+        QVERIFY(epg.status().isEmpty());
+        QCOMPARE(m_requests, requests);
+        QCOMPARE(firstTitle(epg), title);
+        if (title != QLatin1String("Aus dem Index")) {
+            // A parsed guide refreshes the index, so the next start needs no parse.
+            QTRY_COMPARE(written.size(), 1);
+            XmltvEpg next;
+            loadAndWait(next, url(), false);
+            QCOMPARE(firstTitle(next), title);
+            QCOMPARE(m_requests, requests);
+        }
+    }
+
+    void failuresKeepThePreviousGuide_data()
+    {
+        QTest::addColumn<QString>("url"); // "server": the test server
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("xmlReplaced");
+
+        const QByteArray ok = guide(QStringLiteral("Neu"));
+        QTest::newRow("empty address") << "" << 200 << ok << "EPG-Adresse ungültig" << false;
+        QTest::newRow("blank in host") << "http://exa mple.com/xmltv.php" << 200 << ok << "EPG-Adresse ungültig" << false;
+        QTest::newRow("HTTP 404") << "server" << 404 << ok << "EPG-Download fehlgeschlagen" << false;
+        QTest::newRow("HTTP 204") << "server" << 204 << QByteArray() << "EPG-Download fehlgeschlagen" << false;
+        QTest::newRow("nobody listening") << "refused" << 200 << ok << "EPG-Download fehlgeschlagen" << false;
+        QTest::newRow("not HTTP") << "ftp://127.0.0.1/xmltv" << 200 << ok << "EPG-Download fehlgeschlagen" << false;
+        QTest::newRow("no programme in it") << "server" << 200 << QByteArray("<html><body>Wartung</body></html>")
+                                            << "EPG konnte nicht gelesen werden" << true;
+    }
+
+    void failuresKeepThePreviousGuide()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, httpStatus);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, status);
+        QFETCH(bool, xmlReplaced);
+
+        XmltvEpg epg;
+        QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+        loadAndWait(epg, this->url(), false);
+        QVERIFY(epg.isReady());
+        QTRY_COMPARE(written.size(), 1);
+        const QByteArray oldXml = readAll(XmltvEpg::xmlPath());
+        const QByteArray oldIndex = readAll(XmltvEpg::indexPath());
+
+        if (url == QLatin1String("server")) {
+            url = this->url();
+        } else if (url == QLatin1String("refused")) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            url = QStringLiteral("http://127.0.0.1:%1/xmltv.php").arg(closed.serverPort());
+        }
+        m_httpStatus = QHttpServerResponse::StatusCode(httpStatus);
+        m_body = body;
+        loadAndWait(epg, url, true);
+
+        QCOMPARE(epg.status(), status);
+        QVERIFY(epg.isReady());
+        QCOMPARE(firstTitle(epg), QStringLiteral("Aus dem Netz"));
+        QCOMPARE(readAll(XmltvEpg::xmlPath()), xmlReplaced ? body : oldXml);
+        QCOMPARE(readAll(XmltvEpg::indexPath()), oldIndex);
+        QCOMPARE(written.size(), 1);
+    }
+
+    void secondLoadWhileOneRunsChangesNothing()
+    {
+        XmltvEpg epg;
+        epg.load(url(), false);
+        QVERIFY(epg.isLoading());
+        const QString status = epg.status();
+        QSignalSpy statusSpy(&epg, &XmltvEpg::statusChanged);
+        QSignalSpy loadingSpy(&epg, &XmltvEpg::isLoadingChanged);
+        epg.load(url(), true);
+        QCOMPARE(epg.status(), status);
+        QCOMPARE(statusSpy.size(), 0);
+        QCOMPARE(loadingSpy.size(), 0);
+        QTRY_VERIFY(!epg.isLoading());
+        QVERIFY(epg.isReady());
+        QCOMPARE(m_requests, 1);
+    }
+
+    void clearCacheForgetsTheGuide()
+    {
+        XmltvEpg epg;
+        QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+        loadAndWait(epg, url(), false);
+        QTRY_COMPARE(written.size(), 1);
+        epg.clearCache();
+        QVERIFY(!epg.isReady());
+        QVERIFY(epg.status().isEmpty());
+        QVERIFY(epg.programmes(QStringLiteral("ard.de")).isEmpty());
+        QVERIFY(!QFile::exists(XmltvEpg::xmlPath()));
+        QVERIFY(!QFile::exists(XmltvEpg::indexPath()));
+
+        // An index still being written when the cache is cleared never comes back:
+        // its completion is handed to the main thread, after this handler has run.
+        const auto clearOnReady = connect(&epg, &XmltvEpg::isReadyChanged, &epg, [&] {
+            if (epg.isReady())
+                epg.clearCache();
+        });
+        loadAndWait(epg, url(), false);
+        disconnect(clearOnReady);
+        QTRY_COMPARE(written.size(), 2);
+        QCOMPARE(written.last().first().toBool(), false);
+        QVERIFY(!QFile::exists(XmltvEpg::indexPath()));
+        QCOMPARE(QDir(XmltvEpg::cacheDirectory()).entryList(QDir::Files), QStringList());
+    }
+
+    void matchesChannels_data()
+    {
+        QTest::addColumn<QString>("channelId");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("matched"); // the XMLTV channel whose programmes come back; empty: none
+
+        QTest::newRow("exact ID") << "ard.de" << "egal" << "ard.de";
+        QTest::newRow("ID trimmed") << "  ard.de " << "" << "ard.de";
+        QTest::newRow("ID is case-sensitive, no name") << "ARD.de" << "" << "";
+        QTest::newRow("name sport1 matches Sport1 HD") << "" << "sport1" << "Sport1 HD";
+        QTest::newRow("blank ID counts as none") << "   " << "Das Erste" << "das erste sd";
+        QTest::newRow("unknown ID falls back to name") << "unbekannt" << "SPORT1 hd" << "Sport1 HD";
+        QTest::newRow("nothing given") << "" << "" << "";
+        QTest::newRow("unknown name") << "" << "Arte" << "";
+    }
+
+    void matchesChannels()
+    {
+        QFETCH(QString, channelId);
+        QFETCH(QString, name);
+        QFETCH(QString, matched);
+        m_body = guide(QStringLiteral("T"), {QStringLiteral("ard.de"), QStringLiteral("Sport1 HD"), QStringLiteral("das erste sd")});
+        XmltvEpg epg;
+        loadAndWait(epg, url(), false);
+        const QList<EpgProgramme> got = epg.programmes(channelId, name);
+        QCOMPARE(got.size(), matched.isEmpty() ? 0 : 1);
+        if (!matched.isEmpty())
+            QCOMPARE(got.first().channelId, matched);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXmltvEpg)
+#include "tst_xmltvepg.moc"
