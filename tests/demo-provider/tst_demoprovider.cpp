@@ -261,6 +261,23 @@ private slots:
             QCOMPARE(QJsonDocument::fromJson(r.body)[QStringLiteral("user_info")][QStringLiteral("auth")].toInt(-1), 0);
     }
 
+    // Query values arrive percent-encoded, stream paths carry the password as typed.
+    void passwordsWithSpecialCharacters()
+    {
+        DemoProvider::Options o;
+        o.channels = 3;
+        o.password = QStringLiteral("s3cr&t+ü");
+        DemoProvider provider(o);
+        QVERIFY(provider.listen(0));
+        QUrl url = provider.baseUrl();
+        url.setPath(QStringLiteral("/player_api.php"));
+        url.setQuery(QStringLiteral("username=demo&password=s3cr%26t%2B%C3%BC"));
+        const HttpResult login = httpFetch(m_nam, url);
+        QCOMPARE(QJsonDocument::fromJson(login.body)[QStringLiteral("user_info")][QStringLiteral("auth")].toInt(), 1);
+        const HttpResult live = httpFetch(m_nam, QUrl(provider.baseUrl().toString() + QStringLiteral("/live/demo/s3cr&t+ü/10001.m3u8")));
+        QCOMPARE(live.status, 200);
+    }
+
     void faultsChangeTheAnswer_data()
     {
         QTest::addColumn<QString>("spec");

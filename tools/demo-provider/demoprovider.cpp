@@ -451,10 +451,8 @@ void DemoProvider::serveXmltv(const Request &request, QTcpSocket *socket, const 
         return;
     }
     writeHead(socket, 200, "application/xml; charset=utf-8", {{"Transfer-Encoding", "chunked"}});
-    if (request.head) {
-        socket->write("0\r\n\r\n");
+    if (request.head)
         return;
-    }
     auto generator = std::make_shared<XmltvGenerator>(m_catalogue->xmltv());
     ChunkedPump::start(socket, [generator] { return generator->next(); },
                        fault.kind == Fault::Kind::Truncated ? 64 * 1024 : -1);
