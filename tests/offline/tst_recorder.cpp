@@ -1,6 +1,7 @@
 #include "offline/recorder.h"
 #include "platform/apppaths.h"
 #include "hlsfixture.h"
+#include "demo-provider/demoprovider.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,11 +26,13 @@ private:
     static QString aufnahmen() { return AppPaths::dataDirectory() + QStringLiteral("/Aufnahmen"); }
     static QString work() { return AppPaths::dataDirectory() + QStringLiteral("/.recording-work"); }
     HlsFixture m_hls;
+    DemoProvider m_provider;
 };
 
 void TstRecorder::initTestCase()
 {
     QVERIFY(m_hls.start());
+    QVERIFY(m_provider.listen(0));
 }
 
 void TstRecorder::init()
@@ -48,7 +51,10 @@ void TstRecorder::recordingLandsInAufnahmen()
 
     Recorder recorder;
     QSignalSpy recording(&recorder, &Recorder::isRecordingChanged);
-    recorder.start(m_hls.liveUrl(), "News 24/7");
+    // The demo provider's live channel, a window of two-second segments that
+    // slides with the wall clock.
+    const QUrl live = m_provider.baseUrl().resolved(QUrl("/live/demo/demo/10005.m3u8"));
+    recorder.start(live, "News 24/7");
     QVERIFY(recorder.isRecording());
     QCOMPARE(recorder.currentTitle(), QString("News 24/7"));
     QVERIFY(recorder.message().isEmpty());
