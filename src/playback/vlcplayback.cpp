@@ -163,6 +163,7 @@ void VlcPlayback::load(const QUrl &url, double startAt)
     setDuration(0);
     m_pendingStart = startAt;
     m_didApplyStart = false;
+    m_hasPlayed = false;
     if (!m_player) {
         setErrorText(QString::fromUtf8(kFehlerText));
         return;
@@ -307,8 +308,10 @@ void VlcPlayback::handleTimeChanged()
 {
     libvlc_media_player_t *p = m_player.get();
     const libvlc_time_t time = libvlc_media_player_get_time(p);
-    if (time > 0)
+    if (time > 0) {
+        m_hasPlayed = true;
         setPosition(double(time) / 1000.0);
+    }
 
     if (m_duration <= 1.0) {
         if (libvlc_media_t *media = libvlc_media_player_get_media(p)) {
@@ -339,6 +342,13 @@ void VlcPlayback::handleStateChanged()
         break;
     case libvlc_Ended:
         setPlaying(false);
+        // libVLC 3 reports an address it cannot open (HTTP 404, refused
+        // connection) as a plain end, not as an error; a media that ends
+        // without ever having played failed, and the user must see that.
+        if (!m_hasPlayed) {
+            setBuffering(false);
+            setErrorText(QString::fromUtf8(kFehlerText));
+        }
         break;
     case libvlc_Error:
         setPlaying(false);
@@ -346,6 +356,7 @@ void VlcPlayback::handleStateChanged()
         setErrorText(QString::fromUtf8(kFehlerText));
         break;
     case libvlc_Playing:
+        m_hasPlayed = true;
         setPlaying(true);
         setBuffering(false);
         break;

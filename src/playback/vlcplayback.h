@@ -125,6 +125,8 @@ private:
     Bildmodus m_bildmodus = Bildmodus::Original;
     double m_pendingStart = 0;
     bool m_didApplyStart = false;
+    // The current media has reached the playing state or a time above 0.
+    bool m_hasPlayed = false;
     // Texts handed to libVLC stay alive while their setting is in force.
     std::unique_ptr<char[]> m_aspectZeiger;
     std::unique_ptr<char[]> m_cropZeiger;

@@ -1,6 +1,6 @@
 #include "playback/vlcplayback.h"
 
-#include "testmedia.h"
+#include "demostreams.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -26,8 +26,8 @@ class TestVlcPlayback : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_film = QUrl::fromLocalFile(m_media.film("film.mp4", 12));
-        QVERIFY2(!m_film.isEmpty(), "ffmpeg could not render the film");
+        QVERIFY(m_streams.start());
+        m_film = m_streams.film();
     }
 
     void filmPublishesLengthAndTime()
@@ -39,7 +39,7 @@ private Q_SLOTS:
         QVERIFY(vlc.isPlaying());
         QVERIFY(vlc.isBuffering());
         QTRY_VERIFY_WITH_TIMEOUT(vlc.hatLaufzeit(), 15000);
-        QVERIFY(qAbs(vlc.duration() - 12.0) < 0.5);
+        QVERIFY2(qAbs(vlc.duration() - 90.0) < 1.0, qPrintable(QString::number(vlc.duration())));
         QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0.5, 15000);
         QVERIFY(!vlc.isBuffering());
         QVERIFY(vlc.isPlaying());
@@ -95,6 +95,76 @@ private Q_SLOTS:
         vlc.springe(vlc.duration() + 60);
         QCOMPARE(vlc.position(), vlc.duration());
         QTRY_VERIFY_WITH_TIMEOUT(!vlc.isPlaying(), 15000); // ran into the end
+        QVERIFY(vlc.errorText().isEmpty());
+        vlc.stop();
+    }
+
+    void tracksAreListedAndChosenByPosition()
+    {
+        VlcPlayback vlc;
+        vlc.load(m_streams.multiTrack(), 0);
+        // libVLC lists "Disable" ahead of the real tracks.
+        QTRY_COMPARE_WITH_TIMEOUT(vlc.audioTracks().size(), 3, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(vlc.subtitleTracks().size(), 2, 15000);
+        QVERIFY2(vlc.audioTracks().at(2).contains("English"), qPrintable(vlc.audioTracks().join('|')));
+        const int firstAudio = vlc.selectedAudio();
+        QVERIFY(firstAudio >= 0);
+
+        QSignalSpy audioChanged(&vlc, &VlcPlayback::selectedAudioChanged);
+        vlc.waehleAudio(99);
+        vlc.waehleAudio(-1);
+        QCOMPARE(audioChanged.count(), 0);
+        QCOMPARE(libvlc_audio_get_track(vlc.player()), firstAudio);
+
+        vlc.waehleAudio(2);
+        QVERIFY(vlc.selectedAudio() != firstAudio);
+        QTRY_COMPARE_WITH_TIMEOUT(libvlc_audio_get_track(vlc.player()), vlc.selectedAudio(), 10000);
+
+        vlc.waehleUntertitel(1);
+        QVERIFY(vlc.selectedSubtitle() >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(libvlc_video_get_spu(vlc.player()), vlc.selectedSubtitle(), 10000);
+        vlc.waehleUntertitel(5); // beyond the list: unchanged
+        QCOMPARE(libvlc_video_get_spu(vlc.player()), vlc.selectedSubtitle());
+        vlc.waehleUntertitel(-1);
+        QCOMPARE(vlc.selectedSubtitle(), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(libvlc_video_get_spu(vlc.player()), -1, 10000);
+        // The next time events keep reading the same choices back.
+        const double at = vlc.position();
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > at + 0.5, 10000);
+        QCOMPARE(vlc.selectedSubtitle(), -1);
+        vlc.stop();
+    }
+
+    void liveStreamHasNoLength()
+    {
+        VlcPlayback vlc;
+        vlc.load(m_streams.live(), 7.0);
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 1.0 || libvlc_media_player_get_time(vlc.player()) > 1000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vlc.isBuffering(), 10000);
+        QVERIFY(vlc.isPlaying());
+        QVERIFY(!vlc.hatLaufzeit());
+
+        const double before = vlc.position();
+        vlc.springe(60);
+        vlc.springe(0);
+        QCOMPARE(vlc.position(), before);
+        QVERIFY(vlc.errorText().isEmpty());
+        vlc.stop();
+    }
+
+    void missingStreamShowsTheError()
+    {
+        VlcPlayback vlc;
+        vlc.load(m_streams.missing(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(vlc.errorText(), QStringLiteral("Dieser Stream lässt sich nicht wiedergeben."), 20000);
+        QVERIFY(!vlc.isPlaying());
+        QVERIFY(!vlc.isBuffering());
+
+        // A new load starts clean.
+        vlc.load(m_film, 0);
+        QVERIFY(vlc.errorText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0.5, 15000);
+        QVERIFY(vlc.errorText().isEmpty());
         vlc.stop();
     }
 
@@ -149,7 +219,7 @@ private Q_SLOTS:
     }
 
 private:
-    TestMedia m_media;
+    DemoStreams m_streams;
     QUrl m_film;
 };
 

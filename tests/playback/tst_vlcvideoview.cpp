@@ -1,6 +1,6 @@
 #include "playback/vlcvideoview.h"
 
-#include "testmedia.h"
+#include "demostreams.h"
 
 #include <QQuickWindow>
 #include <QTest>
@@ -63,9 +63,8 @@ private Q_SLOTS:
 
     void showsThePictureInAWindow()
     {
-        TestMedia media;
-        const QString film = media.film("film.mp4", 10);
-        QVERIFY(!film.isEmpty());
+        DemoStreams streams;
+        QVERIFY(streams.start());
 
         QQuickWindow window;
         window.resize(400, 300);
@@ -81,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(!before.isNull());
         QVERIFY(isDark(before.pixel(200, 150)));
 
-        vlc.load(QUrl::fromLocalFile(film), 0);
+        vlc.load(streams.film(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(view.frameSize(), QSize(320, 180), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 1.0, 15000);
 
