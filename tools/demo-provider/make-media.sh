@@ -7,7 +7,7 @@ tmp="$out.tmp"
 rm -rf "$tmp"
 mkdir -p "$tmp/live"
 
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+ff() { "${FFMPEG:-ffmpeg}" -nostdin -hide_banner -loglevel error -y "$@"; }
 video=(-c:v libx264 -preset veryfast -crf 32 -pix_fmt yuv420p -r 25 -g 50 -keyint_min 50 -sc_threshold 0)
 audio=(-c:a aac -b:a 48k -ar 48000)
 
