@@ -202,6 +202,15 @@ void ChannelPrefs::setSeriesCategoryOrder(const QStringList &ids)
 
 QList<LiveStream> ChannelPrefs::sorted(const QList<LiveStream> &streams) const
 {
+    QList<LiveStream> out;
+    out.reserve(streams.size());
+    for (qsizetype i : sortedIndices(streams))
+        out.append(streams.at(i));
+    return out;
+}
+
+std::vector<qsizetype> ChannelPrefs::sortedIndices(const QList<LiveStream> &streams) const
+{
     std::vector<qsizetype> index(streams.size());
     std::iota(index.begin(), index.end(), 0);
 
@@ -223,12 +232,7 @@ QList<LiveStream> ChannelPrefs::sorted(const QList<LiveStream> &streams) const
 
     if (!m_ascending)
         std::reverse(index.begin(), index.end());
-
-    QList<LiveStream> out;
-    out.reserve(streams.size());
-    for (qsizetype i : index)
-        out.append(streams.at(i));
-    return out;
+    return index;
 }
 
 QList<Category> ChannelPrefs::orderedCategories(const QList<Category> &categories, Scope scope) const

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 class SettingsStore;
 
 /// The user's browsing preferences for the three catalogues: live sort order,
@@ -67,6 +69,8 @@ public:
     /// Channels in display order: by number (stream_id where there is none) or
     /// by name, stably ascending; descending is the exact mirror.
     QList<LiveStream> sorted(const QList<LiveStream> &streams) const;
+    /// The same order as positions into `streams`.
+    std::vector<qsizetype> sortedIndices(const QList<LiveStream> &streams) const;
     /// Categories in the user's order for `scope`; those not in the stored order
     /// follow by name. Hidden categories are not removed.
     QList<Category> orderedCategories(const QList<Category> &categories, Scope scope) const;

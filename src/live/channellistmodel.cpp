@@ -1,0 +1,404 @@
+#include "channellistmodel.h"
+
+#include "channelprefs.h"
+#include "guide/epgschedule.h"
+#include "guide/xmltvepg.h"
+#include "parental/parentalcontrol.h"
+#include "xtream/namecompare.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+const QChar kSectionSep(0x1f);
+const QString kFavoritesTitle = QStringLiteral("Favoriten");
+const QString kNoCategory = QStringLiteral("Ohne Kategorie");
+const QString kEpgSeparator = QStringLiteral("  \u00b7  ");
+
+QString sectionKey(const QString &order, const QString &title)
+{
+    return order + kSectionSep + title;
+}
+}
+
+ChannelListModel::ChannelListModel(QObject *parent)
+    : QAbstractListModel(parent)
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+    // Now/next lines move on with the clock; rows are re-read, not rebuilt.
+    m_minuteTimer.setInterval(30 * 1000);
+    connect(&m_minuteTimer, &QTimer::timeout, this, [this] {
+        if (!m_rows.empty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {SubtitleRole});
+    });
+    m_minuteTimer.start();
+}
+
+void ChannelListModel::setSources(ChannelPrefs *prefs, XmltvEpg *epg, ParentalControl *parental)
+{
+    for (QObject *old : {static_cast<QObject *>(m_prefs.data()), static_cast<QObject *>(m_epg.data()),
+                         static_cast<QObject *>(m_parental.data())}) {
+        if (old)
+            disconnect(old, nullptr, this, nullptr);
+    }
+    m_prefs = prefs;
+    m_epg = epg;
+    m_parental = parental;
+
+    if (prefs) {
+        const auto resortAndRecompute = [this] {
+            resort();
+            recompute();
+        };
+        connect(prefs, &ChannelPrefs::sortModeChanged, this, resortAndRecompute);
+        connect(prefs, &ChannelPrefs::ascendingChanged, this, resortAndRecompute);
+        connect(prefs, &ChannelPrefs::favoritesChanged, this, &ChannelListModel::recompute);
+        connect(prefs, &ChannelPrefs::groupByCategoryChanged, this, &ChannelListModel::recompute);
+        connect(prefs, &ChannelPrefs::hiddenCategoriesChanged, this, [this] {
+            rebuildCategoryBar();
+            recompute();
+        });
+        connect(prefs, &ChannelPrefs::categoryOrderChanged, this, [this] {
+            rebuildCategoryBar();
+            recompute();
+        });
+    }
+    if (epg) {
+        const auto refreshLines = [this] {
+            if (!m_rows.empty())
+                Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {SubtitleRole});
+        };
+        connect(epg, &XmltvEpg::isReadyChanged, this, refreshLines);
+        connect(epg, &XmltvEpg::indexChanged, this, refreshLines);
+    }
+    if (parental) {
+        connect(parental, &ParentalControl::lockedChannelsChanged, this, &ChannelListModel::refreshMarks);
+        connect(parental, &ParentalControl::isEnabledChanged, this, &ChannelListModel::refreshMarks);
+    }
+    resort();
+    rebuildCategoryBar();
+    recompute();
+}
+
+void ChannelListModel::setStreams(const QList<LiveStream> &streams)
+{
+    m_streams = streams;
+    resort();
+    recompute();
+}
+
+void ChannelListModel::setCategories(const QList<Category> &categories, const QHash<QString, QString> &catNameByID)
+{
+    m_categories = categories;
+    m_catNameByID = catNameByID;
+    rebuildCategoryBar();
+    recompute();
+}
+
+void ChannelListModel::setSelectedCategory(const std::optional<QString> &categoryId)
+{
+    if (categoryId == m_selectedCategory)
+        return;
+    m_selectedCategory = categoryId;
+    Q_EMIT selectedCategoryChanged();
+    recompute();
+}
+
+void ChannelListModel::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+void ChannelListModel::setSearch(const QString &search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    Q_EMIT searchChanged();
+    recompute();
+}
+
+// Sorting is the costly step, so it runs only when the channels or the sort
+// settings change. Filtering a stably sorted list gives the same order as
+// sorting the filtered list, so a keystroke only filters.
+void ChannelListModel::resort()
+{
+    if (m_prefs) {
+        m_sortedOrder = m_prefs->sortedIndices(m_streams);
+    } else {
+        m_sortedOrder.resize(m_streams.size());
+        for (qsizetype i = 0; i < m_streams.size(); ++i)
+            m_sortedOrder[i] = i;
+    }
+}
+
+bool ChannelListModel::isFavorite(qint64 id) const
+{
+    return m_prefs && m_prefs->isFavorite(id);
+}
+
+bool ChannelListModel::isMarkedLocked(qint64 id) const
+{
+    return m_parental && m_parental->isLocked(id);
+}
+
+bool ChannelListModel::isLocked(qint64 id) const
+{
+    return m_parental && m_parental->isEnabled() && m_parental->isLocked(id);
+}
+
+void ChannelListModel::refreshMarks()
+{
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {IsLockedRole, IsMarkedLockedRole});
+}
+
+void ChannelListModel::rebuildCategoryBar()
+{
+    m_categoryBar.clear();
+    const QList<Category> ordered = m_prefs ? m_prefs->orderedCategories(m_categories, ChannelPrefs::Scope::Live)
+                                            : m_categories;
+    for (const Category &c : ordered) {
+        if (m_prefs && m_prefs->isCategoryHidden(c.category_id))
+            continue;
+        m_categoryBar.append(QVariantMap{{QStringLiteral("categoryId"), c.category_id},
+                                         {QStringLiteral("categoryName"), c.category_name}});
+    }
+    Q_EMIT categoryBarChanged();
+}
+
+void ChannelListModel::recompute()
+{
+    const QSet<QString> hidden = m_prefs ? m_prefs->hiddenCategories() : QSet<QString>();
+    m_visible.clear();
+    m_visible.reserve(m_sortedOrder.size());
+    for (qsizetype i : m_sortedOrder) {
+        const LiveStream &s = m_streams.at(i);
+        if (s.category_id && hidden.contains(*s.category_id))
+            continue;
+        if (m_selectedCategory && s.category_id != m_selectedCategory)
+            continue;
+        if (!m_search.isEmpty() && !s.name.contains(m_search, Qt::CaseInsensitive))
+            continue;
+        m_visible.push_back(i);
+    }
+
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(m_visible.size());
+    std::vector<qsizetype> remaining;
+    remaining.reserve(m_visible.size());
+    const QString favSection = sectionKey(QStringLiteral("f"), kFavoritesTitle);
+    for (qsizetype i : m_visible) {
+        if (isFavorite(m_streams.at(i).stream_id))
+            m_rows.push_back({i, favSection});
+        else
+            remaining.push_back(i);
+    }
+    m_favoriteCount = int(m_rows.size());
+
+    if (!m_prefs || m_prefs->groupByCategory()) {
+        int n = 0;
+        for (const IndexGroup &g : groupIndices(remaining)) {
+            const QString section = sectionKey(QStringLiteral("g%1").arg(n++), g.title);
+            for (qsizetype i : g.rows)
+                m_rows.push_back({i, section});
+        }
+    } else {
+        const QString section = sectionKey(QStringLiteral("c"), QStringLiteral("%1 Sender").arg(remaining.size()));
+        for (qsizetype i : remaining)
+            m_rows.push_back({i, section});
+    }
+    endResetModel();
+    Q_EMIT layoutRecomputed();
+}
+
+QList<LiveStream> ChannelListModel::visibleStreams() const
+{
+    QList<LiveStream> out;
+    out.reserve(qsizetype(m_visible.size()));
+    for (qsizetype i : m_visible)
+        out.append(m_streams.at(i));
+    return out;
+}
+
+QList<LiveStream> ChannelListModel::favoriteStreams() const
+{
+    QList<LiveStream> out;
+    for (qsizetype i : m_visible)
+        if (isFavorite(m_streams.at(i).stream_id))
+            out.append(m_streams.at(i));
+    return out;
+}
+
+QList<LiveStream> ChannelListModel::remainingStreams() const
+{
+    QList<LiveStream> out;
+    for (qsizetype i : m_visible)
+        if (!isFavorite(m_streams.at(i).stream_id))
+            out.append(m_streams.at(i));
+    return out;
+}
+
+QList<ChannelListModel::Group> ChannelListModel::grouped() const
+{
+    std::vector<qsizetype> remaining;
+    for (qsizetype i : m_visible)
+        if (!isFavorite(m_streams.at(i).stream_id))
+            remaining.push_back(i);
+    QList<Group> out;
+    for (const IndexGroup &g : groupIndices(remaining)) {
+        Group group{g.title, {}};
+        group.channels.reserve(qsizetype(g.rows.size()));
+        for (qsizetype i : g.rows)
+            group.channels.append(m_streams.at(i));
+        out.append(std::move(group));
+    }
+    return out;
+}
+
+std::vector<ChannelListModel::IndexGroup> ChannelListModel::groupIndices(const std::vector<qsizetype> &remaining) const
+{
+    struct Bucket
+    {
+        QString key;
+        IndexGroup group;
+        qsizetype rank = 0;
+    };
+    std::vector<Bucket> buckets;
+    QHash<QString, qsizetype> bucketOf;
+    for (qsizetype i : remaining) {
+        const LiveStream &s = m_streams.at(i);
+        // Channels without a category share a key no category ID can have.
+        const QString key = s.category_id.value_or(QStringLiteral("\x01"));
+        auto it = bucketOf.find(key);
+        if (it == bucketOf.end()) {
+            const QString title = s.category_id ? m_catNameByID.value(key, kNoCategory) : kNoCategory;
+            it = bucketOf.insert(key, qsizetype(buckets.size()));
+            buckets.push_back({key, {title, {}}, 0});
+        }
+        buckets[*it].group.rows.push_back(i);
+    }
+
+    // Where an ID is listed twice, the later position counts.
+    QHash<QString, qsizetype> rankOf;
+    const QList<Category> ordered = m_prefs ? m_prefs->orderedCategories(m_categories, ChannelPrefs::Scope::Live)
+                                            : m_categories;
+    for (qsizetype i = 0; i < ordered.size(); ++i)
+        rankOf.insert(ordered.at(i).category_id, i);
+    constexpr qsizetype unranked = std::numeric_limits<qsizetype>::max();
+    for (Bucket &b : buckets)
+        b.rank = rankOf.value(b.key, unranked);
+
+    std::stable_sort(buckets.begin(), buckets.end(), [](const Bucket &a, const Bucket &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return NameCompare::localizedStandardLess(a.group.title, b.group.title);
+    });
+
+    std::vector<IndexGroup> out;
+    out.reserve(buckets.size());
+    for (Bucket &b : buckets)
+        out.push_back(std::move(b.group));
+    return out;
+}
+
+std::optional<QString> ChannelListModel::epgLine(const LiveStream &stream) const
+{
+    if (!m_epg || !m_epg->isReady())
+        return std::nullopt;
+    return epgLine(m_epg->schedule(stream.epg_channel_id.value_or(QString()), stream.name), m_clock());
+}
+
+std::optional<QString> ChannelListModel::epgLine(const EpgSchedule &schedule, const QDateTime &now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    std::optional<qsizetype> current;
+    std::optional<qsizetype> next;
+    for (qsizetype i = 0; i < schedule.size(); ++i) {
+        const auto &e = schedule.entry(i);
+        if (e.startMs <= nowMs && nowMs < e.stopMs) {
+            current = i;
+            break;
+        }
+    }
+    const qint64 after = current ? schedule.entry(*current).startMs : nowMs;
+    for (qsizetype i = 0; i < schedule.size(); ++i) {
+        if (schedule.entry(i).startMs > after) {
+            next = i;
+            break;
+        }
+    }
+    QStringList parts;
+    for (const auto &i : {current, next}) {
+        if (!i)
+            continue;
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(schedule.entry(*i).startMs).toLocalTime();
+        parts.append(start.toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + schedule.title(*i));
+    }
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(kEpgSeparator);
+}
+
+QString ChannelListModel::sectionTitle(const QString &sectionKey)
+{
+    const qsizetype sep = sectionKey.indexOf(kSectionSep);
+    return sep < 0 ? sectionKey : sectionKey.mid(sep + 1);
+}
+
+QVariant ChannelListModel::streamAt(int row) const
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return {};
+    return QVariant::fromValue(m_streams.at(m_rows[row].stream));
+}
+
+int ChannelListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ChannelListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row &row = m_rows[index.row()];
+    const LiveStream &s = m_streams.at(row.stream);
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole: return s.name;
+    case StreamIdRole: return s.stream_id;
+    case LogoRole: return s.streamIconText();
+    case SubtitleRole: {
+        if (const auto line = epgLine(s))
+            return *line;
+        return s.num ? QStringLiteral("Nr. %1").arg(*s.num) : QString();
+    }
+    case IsFavoriteRole: return isFavorite(s.stream_id);
+    case IsLockedRole: return isLocked(s.stream_id);
+    case IsMarkedLockedRole: return isMarkedLocked(s.stream_id);
+    case SectionRole: return row.section;
+    case CategoryIdRole: return s.categoryIdText();
+    case CategoryNameRole: return s.category_id ? m_catNameByID.value(*s.category_id) : QString();
+    case StreamRole: return QVariant::fromValue(s);
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ChannelListModel::roleNames() const
+{
+    return {
+        {StreamIdRole, "streamId"},
+        {NameRole, "name"},
+        {LogoRole, "logo"},
+        {SubtitleRole, "subtitle"},
+        {IsFavoriteRole, "isFavorite"},
+        {IsLockedRole, "isLocked"},
+        {IsMarkedLockedRole, "isMarkedLocked"},
+        {SectionRole, "section"},
+        {CategoryIdRole, "categoryId"},
+        {CategoryNameRole, "categoryName"},
+        {StreamRole, "stream"},
+    };
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "xtream/category.h"
+#include "xtream/livestream.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ChannelPrefs;
+class EpgSchedule;
+class ParentalControl;
+class XmltvEpg;
+
+/// The live channel list as the screen shows it: favourites first, then the
+/// channels by group (or in one counted section), filtered by hidden groups,
+/// the selected category and the search text. One row per channel.
+class ChannelListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QString selectedCategory READ selectedCategoryText NOTIFY selectedCategoryChanged)
+    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY layoutRecomputed)
+    Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY layoutRecomputed)
+    /// Non-hidden categories in the user's order, as {categoryId, categoryName} maps.
+    Q_PROPERTY(QVariantList categoryBar READ categoryBar NOTIFY categoryBarChanged)
+
+public:
+    enum Role {
+        StreamIdRole = Qt::UserRole + 1,
+        NameRole,
+        LogoRole,
+        SubtitleRole,
+        IsFavoriteRole,
+        IsLockedRole,
+        IsMarkedLockedRole,
+        SectionRole,
+        CategoryIdRole,
+        CategoryNameRole,
+        StreamRole,
+    };
+    Q_ENUM(Role)
+
+    /// One group of channels: its title and the channels in display order.
+    struct Group
+    {
+        QString title;
+        QList<LiveStream> channels;
+    };
+
+    explicit ChannelListModel(QObject *parent = nullptr);
+
+    /// The preference, guide and parental objects this list follows; each may be null.
+    void setSources(ChannelPrefs *prefs, XmltvEpg *epg, ParentalControl *parental);
+    void setStreams(const QList<LiveStream> &streams);
+    void setCategories(const QList<Category> &categories, const QHash<QString, QString> &catNameByID);
+    void setSelectedCategory(const std::optional<QString> &categoryId);
+    /// The clock for now/next lines; tests pin it.
+    void setClock(std::function<QDateTime()> clock);
+
+    QString search() const { return m_search; }
+    void setSearch(const QString &search);
+    std::optional<QString> selectedCategory() const { return m_selectedCategory; }
+    QString selectedCategoryText() const { return m_selectedCategory.value_or(QString()); }
+    int visibleCount() const { return int(m_visible.size()); }
+    int favoriteCount() const { return m_favoriteCount; }
+    QVariantList categoryBar() const { return m_categoryBar; }
+
+    /// The derived lists, for callers and tests.
+    QList<LiveStream> visibleStreams() const;
+    QList<LiveStream> favoriteStreams() const;
+    QList<LiveStream> remainingStreams() const;
+    QList<Group> grouped() const;
+    /// "HH:mm title" of the current and the next programme, joined by "  ·  ".
+    std::optional<QString> epgLine(const LiveStream &stream) const;
+    /// The same from a channel's schedule, for a given moment.
+    static std::optional<QString> epgLine(const EpgSchedule &schedule, const QDateTime &now);
+
+    /// Section keys are "<order>\x1f<title>"; this gives the title back.
+    Q_INVOKABLE static QString sectionTitle(const QString &sectionKey);
+    Q_INVOKABLE QVariant streamAt(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void searchChanged();
+    void selectedCategoryChanged();
+    void categoryBarChanged();
+    void layoutRecomputed();
+
+private:
+    struct Row
+    {
+        qsizetype stream; // into m_streams
+        QString section;
+    };
+
+    struct IndexGroup
+    {
+        QString title;
+        std::vector<qsizetype> rows; // into m_streams
+    };
+
+    std::vector<IndexGroup> groupIndices(const std::vector<qsizetype> &remaining) const;
+    void resort();
+    void recompute();
+    void rebuildCategoryBar();
+    bool isFavorite(qint64 id) const;
+    bool isMarkedLocked(qint64 id) const;
+    bool isLocked(qint64 id) const;
+    void refreshMarks();
+
+    QPointer<ChannelPrefs> m_prefs;
+    QPointer<XmltvEpg> m_epg;
+    QPointer<ParentalControl> m_parental;
+    std::function<QDateTime()> m_clock;
+    QTimer m_minuteTimer;
+
+    QList<LiveStream> m_streams;             // server order
+    std::vector<qsizetype> m_sortedOrder;    // m_streams in display order
+    QList<Category> m_categories;
+    QHash<QString, QString> m_catNameByID;
+    std::optional<QString> m_selectedCategory;
+    QString m_search;
+
+    std::vector<qsizetype> m_visible;        // display order, after filters
+    int m_favoriteCount = 0;
+    std::vector<Row> m_rows;
+    QVariantList m_categoryBar;
+};
