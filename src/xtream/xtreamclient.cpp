@@ -133,6 +133,16 @@ QCoro::Task<XtreamResult<QByteArray>> XtreamClient::fetch(QUrl url)
     co_return reply->readAll();
 }
 
+namespace {
+// The answer can be tens of megabytes: decode (and sort) on a pool thread. Built outside the
+// coroutine because g++ 12 destroys lambda temporaries of a co_await expression twice.
+template<typename Decode>
+auto inPool(Decode decode, QByteArray bytes)
+{
+    return QtConcurrent::run([decode, bytes = std::move(bytes)]() mutable { return decode(std::move(bytes)); });
+}
+} // namespace
+
 template<typename T, typename Decode>
 QCoro::Task<XtreamResult<T>> XtreamClient::get(Decode decode, std::optional<QString> action, QueryItems extra)
 {
@@ -144,10 +154,11 @@ QCoro::Task<XtreamResult<T>> XtreamClient::get(Decode decode, std::optional<QStr
         co_return body.template failure<T>();
 
     QByteArray bytes = std::move(body).value();
-    // The answer can be tens of megabytes: decode (and sort) on a pool thread, resume here.
-    auto decoded = co_await QtConcurrent::run([decode, bytes]() { return decode(bytes); });
+    const QByteArray head = bytes.left(200);
+    auto future = inPool(decode, std::move(bytes));
+    auto decoded = co_await future;
     if (!decoded.value)
-        co_return XtreamError::decoding(decodingDetail(decoded.error, bytes));
+        co_return XtreamError::decoding(decodingDetail(decoded.error, head));
     co_return std::move(*decoded.value);
 }
 

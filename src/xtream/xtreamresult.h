@@ -11,6 +11,8 @@ template<typename T>
 class XtreamResult
 {
 public:
+    /// A call that never finished: an unknown transport failure.
+    XtreamResult() : m_v(std::in_place_index<2>) {}
     XtreamResult(T value) : m_v(std::in_place_index<0>, std::move(value)) {}
     XtreamResult(XtreamError error) : m_v(std::in_place_index<1>, std::move(error)) {}
     XtreamResult(TransportError error) : m_v(std::in_place_index<2>, std::move(error)) {}
