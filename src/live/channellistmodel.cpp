@@ -15,6 +15,18 @@ const QString kFavoritesTitle = QStringLiteral("Favoriten");
 const QString kNoCategory = QStringLiteral("Ohne Kategorie");
 const QString kEpgSeparator = QStringLiteral("  \u00b7  ");
 
+// Channels without a category share a key no category ID can have.
+const QString &noCategoryKey()
+{
+    static const QString key(QChar(0x1));
+    return key;
+}
+
+QString bucketKey(const LiveStream &s)
+{
+    return s.category_id.value_or(noCategoryKey());
+}
+
 QString sectionKey(const QString &order, const QString &title)
 {
     return order + kSectionSep + title;
@@ -42,6 +54,7 @@ void ChannelListModel::setSources(ChannelPrefs *prefs, XmltvEpg *epg, ParentalCo
             disconnect(old, nullptr, this, nullptr);
     }
     m_prefs = prefs;
+    m_haveOrder[0] = m_haveOrder[1] = false;
     m_epg = epg;
     m_parental = parental;
 
@@ -83,6 +96,23 @@ void ChannelListModel::setSources(ChannelPrefs *prefs, XmltvEpg *epg, ParentalCo
 void ChannelListModel::setStreams(const QList<LiveStream> &streams)
 {
     m_streams = streams;
+    m_foldedNames.clear();
+    m_foldedNames.reserve(streams.size());
+    m_bucketOf.assign(streams.size(), 0);
+    m_bucketKeys.clear();
+    QHash<QString, int> keyIndex;
+    for (qsizetype i = 0; i < streams.size(); ++i) {
+        const LiveStream &s = streams.at(i);
+        m_foldedNames.append(s.name.toCaseFolded());
+        const QString key = bucketKey(s);
+        auto it = keyIndex.find(key);
+        if (it == keyIndex.end()) {
+            it = keyIndex.insert(key, int(m_bucketKeys.size()));
+            m_bucketKeys.append(key);
+        }
+        m_bucketOf[i] = *it;
+    }
+    m_haveOrder[0] = m_haveOrder[1] = false;
     resort();
     recompute();
 }
@@ -124,7 +154,17 @@ void ChannelListModel::setSearch(const QString &search)
 void ChannelListModel::resort()
 {
     if (m_prefs) {
-        m_sortedOrder = m_prefs->sortedIndices(m_streams);
+        const int mode = m_prefs->sortMode() == ChannelPrefs::SortMode::Name ? 1 : 0;
+        if (!m_haveOrder[mode]) {
+            // ChannelPrefs reverses for a descending list; keep the ascending order here.
+            m_ascendingOrder[mode] = m_prefs->sortedIndices(m_streams);
+            if (!m_prefs->ascending())
+                std::reverse(m_ascendingOrder[mode].begin(), m_ascendingOrder[mode].end());
+            m_haveOrder[mode] = true;
+        }
+        m_sortedOrder = m_ascendingOrder[mode];
+        if (!m_prefs->ascending())
+            std::reverse(m_sortedOrder.begin(), m_sortedOrder.end());
     } else {
         m_sortedOrder.resize(m_streams.size());
         for (qsizetype i = 0; i < m_streams.size(); ++i)
@@ -169,16 +209,24 @@ void ChannelListModel::rebuildCategoryBar()
 
 void ChannelListModel::recompute()
 {
+    // Filters are decided once per category rather than once per channel.
     const QSet<QString> hidden = m_prefs ? m_prefs->hiddenCategories() : QSet<QString>();
+    std::vector<char> bucketShown(m_bucketKeys.size());
+    for (qsizetype k = 0; k < m_bucketKeys.size(); ++k) {
+        const QString &key = m_bucketKeys.at(k);
+        const bool none = key == noCategoryKey();
+        bool shown = none || !hidden.contains(key);
+        if (m_selectedCategory && (none || key != *m_selectedCategory))
+            shown = false;
+        bucketShown[k] = shown;
+    }
+    const QString needle = m_search.toCaseFolded();
     m_visible.clear();
     m_visible.reserve(m_sortedOrder.size());
     for (qsizetype i : m_sortedOrder) {
-        const LiveStream &s = m_streams.at(i);
-        if (s.category_id && hidden.contains(*s.category_id))
+        if (!bucketShown[m_bucketOf[i]])
             continue;
-        if (m_selectedCategory && s.category_id != m_selectedCategory)
-            continue;
-        if (!m_search.isEmpty() && !s.name.contains(m_search, Qt::CaseInsensitive))
+        if (!needle.isEmpty() && !m_foldedNames.at(i).contains(needle))
             continue;
         m_visible.push_back(i);
     }
@@ -266,18 +314,16 @@ std::vector<ChannelListModel::IndexGroup> ChannelListModel::groupIndices(const s
         qsizetype rank = 0;
     };
     std::vector<Bucket> buckets;
-    QHash<QString, qsizetype> bucketOf;
+    std::vector<qsizetype> bucketOf(m_bucketKeys.size(), -1);
     for (qsizetype i : remaining) {
-        const LiveStream &s = m_streams.at(i);
-        // Channels without a category share a key no category ID can have.
-        const QString key = s.category_id.value_or(QStringLiteral("\x01"));
-        auto it = bucketOf.find(key);
-        if (it == bucketOf.end()) {
-            const QString title = s.category_id ? m_catNameByID.value(key, kNoCategory) : kNoCategory;
-            it = bucketOf.insert(key, qsizetype(buckets.size()));
+        const int k = m_bucketOf[i];
+        if (bucketOf[k] < 0) {
+            const QString &key = m_bucketKeys.at(k);
+            const QString title = key == noCategoryKey() ? kNoCategory : m_catNameByID.value(key, kNoCategory);
+            bucketOf[k] = qsizetype(buckets.size());
             buckets.push_back({key, {title, {}}, 0});
         }
-        buckets[*it].group.rows.push_back(i);
+        buckets[bucketOf[k]].group.rows.push_back(i);
     }
 
     // Where an ID is listed twice, the later position counts.

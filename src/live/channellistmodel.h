@@ -127,6 +127,13 @@ private:
     QTimer m_minuteTimer;
 
     QList<LiveStream> m_streams;             // server order
+    QStringList m_foldedNames;               // case-folded names, for searching
+    std::vector<int> m_bucketOf;             // per stream: index into m_bucketKeys
+    QStringList m_bucketKeys;                // category IDs seen; a key no ID can have for "none"
+    // Ascending order per sort mode, kept until the channels change; a
+    // direction change only reverses it.
+    std::vector<qsizetype> m_ascendingOrder[2];
+    bool m_haveOrder[2] = {false, false};
     std::vector<qsizetype> m_sortedOrder;    // m_streams in display order
     QList<Category> m_categories;
     QHash<QString, QString> m_catNameByID;
