@@ -187,6 +187,36 @@ private slots:
         QCOMPARE(lines.mid(0, lines.size() - 1).join(u','), streams);
         QCOMPARE(qRound(lines.last().toDouble()), seconds);
     }
+
+    // Credits detection later looks for this: picture until 75 s, then dark and still.
+    void episodeEndsWithDarkStill_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("programme") << 30 << false;
+        QTest::newRow("just before the end part") << 74 << false;
+        QTest::newRow("end part") << 80 << true;
+        QTest::newRow("last second") << 99 << true;
+    }
+    void episodeEndsWithDarkStill()
+    {
+        QFETCH(int, second);
+        QFETCH(bool, dark);
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            QSKIP("ffmpeg is not installed");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                      QString::number(second), QStringLiteral("-i"), at(QStringLiteral("/series/demo/demo/900121.mp4")).toString(),
+                      QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"), QStringLiteral("scale=1:1"),
+                      QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
+                      QStringLiteral("-")});
+        QTRY_VERIFY_WITH_TIMEOUT(ffmpeg.state() == QProcess::NotRunning, 30000);
+        const QByteArray pixel = ffmpeg.readAllStandardOutput();
+        QCOMPARE(pixel.size(), 1);
+        const int luma = uchar(pixel.at(0));
+        QVERIFY2(dark ? luma < 30 : luma > 60, qPrintable(QString::number(luma)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDemoStreams)
