@@ -254,10 +254,10 @@ void DemoProvider::handle(const QHttpServerRequest &request, QTcpSocket *socket)
         if (h.first.compare("range", Qt::CaseInsensitive) == 0)
             r.range = h.second;
     }
-    serve(r, socket, true);
+    serve(r, socket);
 }
 
-void DemoProvider::serve(const Request &request, QTcpSocket *socket, bool applyFaults)
+void DemoProvider::serve(const Request &request, QTcpSocket *socket)
 {
     if (request.path.startsWith(u"/_demo/")) {
         serveControl(request, socket);
@@ -291,7 +291,9 @@ void DemoProvider::serve(const Request &request, QTcpSocket *socket, bool applyF
     }
     ++m_counts[action];
 
-    const Fault fault = (applyFaults && !redirected) ? takeFault(action) : Fault{};
+    Request effective = request;
+    effective.path = path;
+    const Fault fault = redirected ? Fault{} : takeFault(action);
     switch (fault.kind) {
     case Fault::Kind::Status:
         writeResponse(socket, fault.status, "text/html; charset=utf-8",
@@ -319,35 +321,26 @@ void DemoProvider::serve(const Request &request, QTcpSocket *socket, bool applyF
     case Fault::Kind::Stall:
         // A stalled answer keeps the connection open and silent.
         if (fault.delayMs >= 0) {
-            const Request copy = request;
-            QTimer::singleShot(fault.delayMs, socket, [this, copy, socket, path, action] {
-                Request later = copy;
-                later.path = path;
-                if (action == u"xmltv")
-                    serveXmltv(later, socket, {});
-                else if (path == u"/player_api.php")
-                    serveApi(later, socket, action, {});
-                else if (action == u"image")
-                    serveImage(later, socket);
-                else
-                    serveStream(later, socket, action, {});
-            });
+            QTimer::singleShot(fault.delayMs, socket,
+                               [this, effective, socket, action] { dispatch(effective, socket, action, {}); });
         }
         return;
     default:
         break;
     }
+    dispatch(effective, socket, action, fault);
+}
 
-    Request effective = request;
-    effective.path = path;
+void DemoProvider::dispatch(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault)
+{
     if (action == u"xmltv")
-        serveXmltv(effective, socket, fault);
-    else if (path == u"/player_api.php")
-        serveApi(effective, socket, action, fault);
+        serveXmltv(request, socket, fault);
+    else if (request.path == u"/player_api.php")
+        serveApi(request, socket, action, fault);
     else if (action == u"image")
-        serveImage(effective, socket);
+        serveImage(request, socket);
     else
-        serveStream(effective, socket, action, fault);
+        serveStream(request, socket, action, fault);
 }
 
 QByteArray DemoProvider::loginJson(bool authorised) const

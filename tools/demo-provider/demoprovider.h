@@ -90,7 +90,8 @@ public:
 private:
     struct Request;
     void handle(const QHttpServerRequest &request, QTcpSocket *socket);
-    void serve(const Request &request, QTcpSocket *socket, bool applyFaults);
+    void serve(const Request &request, QTcpSocket *socket);
+    void dispatch(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault);
     void serveApi(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault);
     void serveXmltv(const Request &request, QTcpSocket *socket, const Fault &fault);
     void serveStream(const Request &request, QTcpSocket *socket, const QString &kind, const Fault &fault);
