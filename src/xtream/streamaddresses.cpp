@@ -4,10 +4,13 @@ namespace StreamAddresses {
 
 namespace {
 
+// Parsed leniently like the platform's own address parser: a blank in a password becomes %20
+// instead of costing the line every stream address. Characters that end a path ("?", "#")
+// still act as such, since the parts go in verbatim.
 std::optional<QUrl> parsed(const QString &text)
 {
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
+    QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         return std::nullopt;
     return url;
 }

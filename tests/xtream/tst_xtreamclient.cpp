@@ -112,8 +112,12 @@ private Q_SLOTS:
         QCOMPARE(StreamAddresses::episode(c, QStringLiteral("991"), QStringLiteral("avi"))->toString(),
                  QStringLiteral("http://tv.example:8080/series/u/p&w+/991.avi"));
         QCOMPARE(*StreamAddresses::xmltv(c), QStringLiteral("http://tv.example:8080/xmltv.php?username=u&password=p%26w%2B"));
-        // A password that cannot stand in an address gives no address rather than a wrong one.
-        QVERIFY(!StreamAddresses::live({QStringLiteral("tv.example"), QStringLiteral("u"), QStringLiteral("a b")}, 1));
+        // A blank travels encoded; a server text that is no address gives no address.
+        QCOMPARE(StreamAddresses::live({QStringLiteral("tv.example"), QStringLiteral("u"), QStringLiteral("a b")}, 1)
+                     ->toString(QUrl::FullyEncoded),
+                 QStringLiteral("http://tv.example/live/u/a%20b/1.m3u8"));
+        QVERIFY(!StreamAddresses::live({QStringLiteral("tv exa mple"), QStringLiteral("u"), QStringLiteral("p")}, 1));
+        QVERIFY(!StreamAddresses::movie({QString(), QStringLiteral("u"), QStringLiteral("p")}, 1, std::nullopt));
     }
 
     void sentQueries()

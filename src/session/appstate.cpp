@@ -1,0 +1,365 @@
+#include "appstate.h"
+
+#include "platform/keychainstore.h"
+#include "platform/logging.h"
+#include "xtream/streamaddresses.h"
+#include "xtream/xtreamclient.h"
+
+#include <QPointer>
+
+// Coroutine bodies here avoid string literals and lambdas inside co_await expressions:
+// g++ 12 miscompiles both. Texts come from the small helpers instead.
+
+AppState::AppState(KeychainStore &keychain, SettingsStore &settings, QObject *parent)
+    : QObject(parent)
+    , m_credsStore(keychain, settings)
+{
+    m_creds = m_credsStore.load();
+}
+
+AppState::~AppState() = default;
+
+bool AppState::keychainAvailable() const
+{
+    return m_credsStore.keychainAvailable();
+}
+
+QString AppState::keychainUnavailableText() const
+{
+    return KeychainStore::unavailableText();
+}
+
+// --- Setters -------------------------------------------------------------------------------
+
+void AppState::setCreds(const std::optional<XtreamCreds> &creds)
+{
+    if (m_creds == creds)
+        return;
+    m_creds = creds;
+    Q_EMIT credsChanged();
+}
+
+// A fresh list from the provider is a change even when equal; comparing 100 000 films on the
+// main thread would cost more than the redraw it saves.
+void AppState::setCategories(QList<Category> categories)
+{
+    m_categories = std::move(categories);
+    m_catNameByID.clear();
+    m_catNameByID.reserve(m_categories.size());
+    for (const Category &c : std::as_const(m_categories)) {
+        if (!m_catNameByID.contains(c.category_id))
+            m_catNameByID.insert(c.category_id, c.category_name);
+    }
+    Q_EMIT categoriesChanged();
+}
+
+void AppState::setStreams(QList<LiveStream> streams)
+{
+    m_streams = std::move(streams);
+    Q_EMIT streamsChanged();
+}
+
+void AppState::setVodCategories(QList<Category> categories)
+{
+    m_vodCategories = std::move(categories);
+    Q_EMIT vodCategoriesChanged();
+}
+
+void AppState::setVodStreams(QList<VodStream> streams)
+{
+    m_vodStreams = std::move(streams);
+    Q_EMIT vodStreamsChanged();
+}
+
+void AppState::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+}
+
+void AppState::setErrorText(const std::optional<QString> &text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    Q_EMIT errorTextChanged();
+}
+
+void AppState::setSelectedCategory(const std::optional<QString> &categoryId)
+{
+    if (m_selectedCategory == categoryId)
+        return;
+    m_selectedCategory = categoryId;
+    Q_EMIT selectedCategoryChanged();
+}
+
+void AppState::setSelectedCategoryText(const QString &categoryId)
+{
+    setSelectedCategory(categoryId.isEmpty() ? std::nullopt : std::optional(categoryId));
+}
+
+void AppState::clearCatalogue()
+{
+    if (!m_categories.isEmpty() || !m_catNameByID.isEmpty())
+        setCategories({});
+    if (!m_streams.isEmpty())
+        setStreams({});
+    if (!m_vodCategories.isEmpty())
+        setVodCategories({});
+    if (!m_vodStreams.isEmpty())
+        setVodStreams({});
+    setSelectedCategory(std::nullopt);
+}
+
+// --- Provider operations ----------------------------------------------------------------------
+
+QCoro::Task<> AppState::login(QString host, QString user, QString pass)
+{
+    QPointer<AppState> self(this);
+    setErrorText(std::nullopt);
+    // Host and name are trimmed; the password counts exactly as typed.
+    const XtreamCreds line{host.trimmed(), user.trimmed(), pass};
+    XtreamClient client(line);
+    auto answer = co_await client.login();
+    if (!self)
+        co_return;
+    if (!answer) {
+        setErrorText(answer.errorDescription());
+        co_return;
+    }
+    const auto &info = answer.value().user_info;
+    if (!info || info->auth != 1) {
+        setErrorText(refusedLoginText());
+        co_return;
+    }
+    m_credsStore.save(line);
+    setCreds(line);
+    setSelectedCategory(std::nullopt);
+    co_await load();
+}
+
+QCoro::Task<> AppState::load()
+{
+    if (!m_creds)
+        co_return;
+    QPointer<AppState> self(this);
+    setLoading(true);
+    setErrorText(std::nullopt);
+    XtreamClient client(*m_creds);
+    if (m_categories.isEmpty()) {
+        auto cats = co_await client.liveCategories();
+        if (!self)
+            co_return;
+        if (!cats) {
+            setErrorText(cats.errorDescription());
+            setLoading(false);
+            co_return;
+        }
+        setCategories(std::move(cats).value());
+    }
+    auto streams = co_await client.liveStreams();
+    if (!self)
+        co_return;
+    if (streams)
+        setStreams(std::move(streams).value());
+    else
+        setErrorText(streams.errorDescription());
+    setLoading(false);
+}
+
+QCoro::Task<> AppState::loadVod(std::optional<QString> categoryId)
+{
+    if (!m_creds)
+        co_return;
+    QPointer<AppState> self(this);
+    setLoading(true);
+    setErrorText(std::nullopt);
+    XtreamClient client(*m_creds);
+    if (m_vodCategories.isEmpty()) {
+        auto cats = co_await client.vodCategories();
+        if (!self)
+            co_return;
+        if (!cats) {
+            setErrorText(cats.errorDescription());
+            setLoading(false);
+            co_return;
+        }
+        setVodCategories(std::move(cats).value());
+    }
+    auto films = co_await client.vodStreams(categoryId);
+    if (!self)
+        co_return;
+    if (films)
+        setVodStreams(std::move(films).value());
+    else
+        setErrorText(films.errorDescription());
+    setLoading(false);
+}
+
+QCoro::Task<> AppState::loadVodCategories()
+{
+    if (!m_vodCategories.isEmpty() || !m_creds)
+        co_return;
+    QPointer<AppState> self(this);
+    XtreamClient client(*m_creds);
+    auto cats = co_await client.vodCategories();
+    if (!self)
+        co_return;
+    setVodCategories(cats ? std::move(cats).value() : QList<Category>());
+}
+
+QCoro::Task<QList<SeriesStream>> AppState::loadSeries(std::optional<QString> categoryId)
+{
+    if (!m_creds)
+        co_return QList<SeriesStream>();
+    XtreamClient client(*m_creds);
+    auto r = co_await client.series(categoryId);
+    co_return std::move(r).valueOr(QList<SeriesStream>());
+}
+
+QCoro::Task<QList<Category>> AppState::seriesCategories()
+{
+    if (!m_creds)
+        co_return QList<Category>();
+    XtreamClient client(*m_creds);
+    auto r = co_await client.seriesCategories();
+    co_return std::move(r).valueOr(QList<Category>());
+}
+
+QCoro::Task<std::optional<VodInfoResponse>> AppState::vodInfo(VodStream film)
+{
+    if (!m_creds)
+        co_return std::nullopt;
+    XtreamClient client(*m_creds);
+    auto r = co_await client.vodInfo(film.stream_id);
+    if (!r)
+        co_return std::nullopt;
+    co_return std::move(r).value();
+}
+
+QCoro::Task<std::optional<SeriesInfoResponse>> AppState::seriesInfo(qint64 seriesId)
+{
+    if (!m_creds)
+        co_return std::nullopt;
+    XtreamClient client(*m_creds);
+    auto r = co_await client.seriesInfo(seriesId);
+    if (!r)
+        co_return std::nullopt;
+    co_return std::move(r).value();
+}
+
+QCoro::Task<QList<EpgListing>> AppState::shortEpg(LiveStream channel)
+{
+    if (!m_creds)
+        co_return QList<EpgListing>();
+    XtreamClient client(*m_creds);
+    auto r = co_await client.shortEpg(channel.stream_id, 2);
+    co_return std::move(r).valueOr(QList<EpgListing>());
+}
+
+// --- Addresses and line changes -----------------------------------------------------------------
+
+std::optional<QUrl> AppState::hlsURL(const LiveStream &channel) const
+{
+    if (!m_creds)
+        return std::nullopt;
+    return StreamAddresses::live(*m_creds, channel.stream_id);
+}
+
+std::optional<QUrl> AppState::vodURL(const VodStream &film) const
+{
+    if (!m_creds)
+        return std::nullopt;
+    return StreamAddresses::movie(*m_creds, film.stream_id, film.container_extension);
+}
+
+std::optional<QUrl> AppState::episodeURL(const QString &episodeId, const QString &ext) const
+{
+    if (!m_creds)
+        return std::nullopt;
+    return StreamAddresses::episode(*m_creds, episodeId, ext);
+}
+
+std::optional<QString> AppState::xmltvURLString() const
+{
+    if (!m_creds)
+        return std::nullopt;
+    return StreamAddresses::xmltv(*m_creds);
+}
+
+void AppState::switchLine(const std::optional<XtreamCreds> &line)
+{
+    if (line)
+        m_credsStore.save(*line);
+    else
+        m_credsStore.remove();
+    setCreds(line);
+    clearCatalogue();
+    ++m_epgResetHint;
+    Q_EMIT epgResetHintChanged();
+}
+
+void AppState::logout()
+{
+    m_credsStore.remove();
+    setCreds(std::nullopt);
+    clearCatalogue();
+    setErrorText(std::nullopt);
+}
+
+// --- QML entry points -----------------------------------------------------------------------
+
+void AppState::startLogin(const QString &host, const QString &user, const QString &pass)
+{
+    login(host, user, pass);
+}
+
+void AppState::startLoad()
+{
+    load();
+}
+
+void AppState::startLoadVod(const QString &categoryId)
+{
+    loadVod(categoryId.isEmpty() ? std::nullopt : std::optional(categoryId));
+}
+
+void AppState::startLoadVodCategories()
+{
+    loadVodCategories();
+}
+
+QUrl AppState::liveAddress(const LiveStream &channel) const
+{
+    return hlsURL(channel).value_or(QUrl());
+}
+
+QUrl AppState::filmAddress(const VodStream &film) const
+{
+    return vodURL(film).value_or(QUrl());
+}
+
+QUrl AppState::episodeAddress(const QString &episodeId, const QString &ext) const
+{
+    return episodeURL(episodeId, ext).value_or(QUrl());
+}
+
+QVariantList AppState::categoriesVariant() const
+{
+    QVariantList list;
+    list.reserve(m_categories.size());
+    for (const Category &c : m_categories)
+        list.append(QVariant::fromValue(c));
+    return list;
+}
+
+QVariantList AppState::vodCategoriesVariant() const
+{
+    QVariantList list;
+    list.reserve(m_vodCategories.size());
+    for (const Category &c : m_vodCategories)
+        list.append(QVariant::fromValue(c));
+    return list;
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "session/credsstore.h"
+#include "xtream/category.h"
+#include "xtream/epglisting.h"
+#include "xtream/livestream.h"
+#include "xtream/seriesinforesponse.h"
+#include "xtream/seriesstream.h"
+#include "xtream/vodinforesponse.h"
+#include "xtream/vodstream.h"
+#include "xtream/xtreamcreds.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class KeychainStore;
+class SettingsStore;
+
+/// The session: the active line, the live and film lists loaded from it, the loading flag and
+/// the last error, and the stream addresses of the line. Lives on the main thread.
+class AppState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created once by the app.")
+
+    Q_PROPERTY(XtreamCreds creds READ credsValue NOTIFY credsChanged)
+    Q_PROPERTY(bool hasCreds READ hasCreds NOTIFY credsChanged)
+    Q_PROPERTY(QVariantList categories READ categoriesVariant NOTIFY categoriesChanged)
+    Q_PROPERTY(int streamCount READ streamCount NOTIFY streamsChanged)
+    Q_PROPERTY(QString selectedCategory READ selectedCategoryText WRITE setSelectedCategoryText NOTIFY selectedCategoryChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorText READ errorTextValue NOTIFY errorTextChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorTextChanged)
+    Q_PROPERTY(QVariantList vodCategories READ vodCategoriesVariant NOTIFY vodCategoriesChanged)
+    Q_PROPERTY(int vodStreamCount READ vodStreamCount NOTIFY vodStreamsChanged)
+    Q_PROPERTY(QString xmltvURLString READ xmltvURLStringValue NOTIFY credsChanged)
+    Q_PROPERTY(int epgResetHint READ epgResetHint NOTIFY epgResetHintChanged)
+    Q_PROPERTY(bool keychainAvailable READ keychainAvailable CONSTANT)
+    Q_PROPERTY(QString keychainUnavailableText READ keychainUnavailableText CONSTANT)
+
+public:
+    static QString refusedLoginText() { return QStringLiteral("Login abgelehnt — Zugangsdaten prüfen."); }
+
+    /// Reads the stored line once; loads nothing.
+    AppState(KeychainStore &keychain, SettingsStore &settings, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // Published state, typed.
+    const std::optional<XtreamCreds> &creds() const { return m_creds; }
+    const QList<Category> &categories() const { return m_categories; }
+    const QList<LiveStream> &streams() const { return m_streams; }
+    const std::optional<QString> &selectedCategory() const { return m_selectedCategory; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &errorText() const { return m_errorText; }
+    const QList<Category> &vodCategories() const { return m_vodCategories; }
+    const QList<VodStream> &vodStreams() const { return m_vodStreams; }
+    /// Live `category_id` → `category_name`; the first name wins when an id repeats.
+    const QHash<QString, QString> &catNameByID() const { return m_catNameByID; }
+    /// Raised by one on every line switch, so a guide can tell that the line changed.
+    int epgResetHint() const { return m_epgResetHint; }
+    bool keychainAvailable() const;
+
+    void setSelectedCategory(const std::optional<QString> &categoryId);
+
+    // Operations that talk to the provider. Each uses a fresh client for the line of the moment.
+    QCoro::Task<> login(QString host, QString user, QString pass);
+    QCoro::Task<> load();
+    QCoro::Task<> loadVod(std::optional<QString> categoryId);
+    QCoro::Task<> loadVodCategories();
+    // These hand their result to the caller and swallow failures (empty or absent).
+    QCoro::Task<QList<SeriesStream>> loadSeries(std::optional<QString> categoryId);
+    QCoro::Task<QList<Category>> seriesCategories();
+    QCoro::Task<std::optional<VodInfoResponse>> vodInfo(VodStream film);
+    QCoro::Task<std::optional<SeriesInfoResponse>> seriesInfo(qint64 seriesId);
+    /// Current and next programme of a channel.
+    QCoro::Task<QList<EpgListing>> shortEpg(LiveStream channel);
+
+    // Addresses of the active line; absent while logged out or when the text is no address.
+    std::optional<QUrl> hlsURL(const LiveStream &channel) const;
+    std::optional<QUrl> vodURL(const VodStream &film) const;
+    std::optional<QUrl> episodeURL(const QString &episodeId, const QString &ext) const;
+    std::optional<QString> xmltvURLString() const;
+
+    /// Makes another line (or none) active and empties the catalogue lists; loads nothing.
+    void switchLine(const std::optional<XtreamCreds> &line);
+
+    // For QML: start an operation; its outcome shows in the published state.
+    Q_INVOKABLE void startLogin(const QString &host, const QString &user, const QString &pass);
+    Q_INVOKABLE void startLoad();
+    /// An empty id loads all films.
+    Q_INVOKABLE void startLoadVod(const QString &categoryId = QString());
+    Q_INVOKABLE void startLoadVodCategories();
+    Q_INVOKABLE void logout();
+    /// Addresses for QML; an empty URL when there is none.
+    Q_INVOKABLE QUrl liveAddress(const LiveStream &channel) const;
+    Q_INVOKABLE QUrl filmAddress(const VodStream &film) const;
+    Q_INVOKABLE QUrl episodeAddress(const QString &episodeId, const QString &ext) const;
+
+    // QML forms of the published fields.
+    XtreamCreds credsValue() const { return m_creds.value_or(XtreamCreds{}); }
+    bool hasCreds() const { return m_creds.has_value(); }
+    QVariantList categoriesVariant() const;
+    QVariantList vodCategoriesVariant() const;
+    int streamCount() const { return int(m_streams.size()); }
+    int vodStreamCount() const { return int(m_vodStreams.size()); }
+    QString selectedCategoryText() const { return m_selectedCategory.value_or(QString()); }
+    void setSelectedCategoryText(const QString &categoryId);
+    QString errorTextValue() const { return m_errorText.value_or(QString()); }
+    bool hasError() const { return m_errorText.has_value(); }
+    QString xmltvURLStringValue() const { return xmltvURLString().value_or(QString()); }
+    QString keychainUnavailableText() const;
+
+Q_SIGNALS:
+    void credsChanged();
+    void categoriesChanged();
+    void streamsChanged();
+    void selectedCategoryChanged();
+    void isLoadingChanged();
+    void errorTextChanged();
+    void vodCategoriesChanged();
+    void vodStreamsChanged();
+    void epgResetHintChanged();
+
+private:
+    void setCreds(const std::optional<XtreamCreds> &creds);
+    void setCategories(QList<Category> categories);
+    void setStreams(QList<LiveStream> streams);
+    void setVodCategories(QList<Category> categories);
+    void setVodStreams(QList<VodStream> streams);
+    void setLoading(bool loading);
+    void setErrorText(const std::optional<QString> &text);
+    void clearCatalogue();
+
+    CredsStore m_credsStore;
+    std::optional<XtreamCreds> m_creds;
+    QList<Category> m_categories;
+    QList<LiveStream> m_streams;
+    std::optional<QString> m_selectedCategory;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorText;
+    QList<Category> m_vodCategories;
+    QList<VodStream> m_vodStreams;
+    QHash<QString, QString> m_catNameByID;
+    int m_epgResetHint = 0;
+};

@@ -1,0 +1,290 @@
+#include "../xtream/cannedserver.h"
+
+#include "demo-provider/demoprovider.h"
+#include "platform/keychainstore.h"
+#include "platform/settingsstore.h"
+#include "session/appstate.h"
+#include "session/credsstore.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+void run(QCoro::Task<> task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+const QString kKey = QStringLiteral("xtream.creds.v1");
+
+} // namespace
+
+/// The session against the demo provider: login rules, loads, line switches and stored lines.
+class TestAppState : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoProvider> m_demo;
+    QTemporaryDir m_dir;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<KeychainStore> m_keychain;
+    int m_round = 0;
+
+    std::unique_ptr<AppState> makeState() { return std::make_unique<AppState>(*m_keychain, *m_settings); }
+    QString demoHost() const { return m_demo->baseUrl().toString(); }
+    int count(const char *action) const { return m_demo->requestCount(QString::fromLatin1(action)); }
+
+    // A state logged in to the demo provider, with the live lists loaded.
+    std::unique_ptr<AppState> loggedIn()
+    {
+        auto s = makeState();
+        run(s->login(demoHost(), QStringLiteral("demo"), QStringLiteral("pw ")));
+        return s;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        DemoProvider::Options o;
+        o.password = QStringLiteral("pw "); // a trailing blank that must survive
+        m_demo = std::make_unique<DemoProvider>(o);
+        QVERIFY(m_demo->listen(0));
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init()
+    {
+        m_demo->clearFaults();
+        m_demo->resetRequestCounts();
+        ++m_round;
+        m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings-%1.json").arg(m_round)));
+        m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.session.%1").arg(m_round));
+        QVERIFY2(m_keychain->available(), "the isolated session has a keyring");
+    }
+
+    void loginStoresTrimmedLineAndLoads()
+    {
+        auto s = makeState();
+        QVERIFY(!s->hasCreds());
+        QSignalSpy loading(s.get(), &AppState::isLoadingChanged);
+        run(s->login(QStringLiteral("  ") + demoHost() + QStringLiteral("/ \n"), QStringLiteral(" demo\t"), QStringLiteral("pw ")));
+        QVERIFY2(!s->errorText(), qPrintable(s->errorTextValue()));
+        const XtreamCreds expected{demoHost() + QStringLiteral("/"), QStringLiteral("demo"), QStringLiteral("pw ")};
+        QCOMPARE(s->creds(), std::optional(expected));
+        QCOMPARE(XtreamCreds::fromJson(m_keychain->string(kKey).value_or(QString()).toUtf8()), std::optional(expected));
+        QCOMPARE(s->streams().size(), m_demo->options().channels);
+        QVERIFY(!s->categories().isEmpty());
+        QCOMPARE(s->catNameByID().value(s->categories().first().category_id), s->categories().first().category_name);
+        QCOMPARE(loading.size(), 2);
+        QVERIFY(!s->isLoading());
+
+        // A new run finds the line and loads nothing until asked.
+        m_demo->resetRequestCounts();
+        auto next = makeState();
+        QCOMPARE(next->creds(), std::optional(expected));
+        QVERIFY(next->streams().isEmpty());
+        QCOMPARE(count("login") + count("get_live_streams"), 0);
+    }
+
+    void refusedOrFailedLoginStoresNothing_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // empty: the demo provider with a wrong password
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password, auth 0") << QByteArray() << AppState::refusedLoginText();
+        QTest::newRow("no user_info") << QByteArray("{\"server_info\":{}}") << AppState::refusedLoginText();
+        QTest::newRow("auth 2") << QByteArray("{\"user_info\":{\"auth\":2}}") << AppState::refusedLoginText();
+        QTest::newRow("auth as text") << QByteArray("{\"user_info\":{\"auth\":\"1\"}}")
+                                      << QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden. (");
+        QTest::newRow("exp_date as number") << QByteArray("{\"user_info\":{\"auth\":1,\"exp_date\":1700000000}}")
+                                            << QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden. (");
+    }
+    void refusedOrFailedLoginStoresNothing()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, message);
+        CannedServer canned;
+        canned.answer(QString(), answer);
+        auto s = makeState();
+        if (answer.isEmpty())
+            run(s->login(demoHost(), QStringLiteral("demo"), QStringLiteral("pw")));
+        else
+            run(s->login(canned.host(), QStringLiteral("u"), QStringLiteral("p")));
+        QVERIFY2(s->errorTextValue().startsWith(message), qPrintable(s->errorTextValue()));
+        QVERIFY(!s->hasCreds());
+        QVERIFY(!m_keychain->string(kKey));
+        QVERIFY(s->streams().isEmpty());
+    }
+
+    void loginErrorFromServer()
+    {
+        m_demo->setFault(QStringLiteral("login"), DemoProvider::Fault::httpStatus(404));
+        auto s = makeState();
+        run(s->login(demoHost(), QStringLiteral("demo"), QStringLiteral("pw ")));
+        QCOMPARE(s->errorTextValue(), QStringLiteral("Das Panel antwortet mit HTTP 404."));
+        QVERIFY(!s->hasCreds());
+    }
+
+    void secondLoadFetchesChannelsOnly()
+    {
+        auto s = loggedIn();
+        QCOMPARE(count("get_live_categories"), 1);
+        m_demo->resetRequestCounts();
+        run(s->load());
+        QCOMPARE(count("get_live_categories"), 0);
+        QCOMPARE(count("get_live_streams"), 1);
+    }
+
+    void loadWhileLoggedOutDoesNothing()
+    {
+        auto s = makeState();
+        QSignalSpy changes(s.get(), &AppState::isLoadingChanged);
+        run(s->load());
+        run(s->loadVod(std::nullopt));
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(!s->isLoading());
+        QCOMPARE(count("get_live_categories") + count("get_live_streams") + count("get_vod_streams"), 0);
+        QCOMPARE(run(s->loadSeries(std::nullopt)).size(), 0);
+        QVERIFY(!run(s->seriesInfo(3001)));
+    }
+
+    void failedLoadKeepsLists()
+    {
+        auto s = loggedIn();
+        const auto before = s->streams();
+        m_demo->setFault(QStringLiteral("get_live_streams"), DemoProvider::Fault::httpStatus(500));
+        run(s->load());
+        QCOMPARE(s->errorTextValue(), QStringLiteral("Das Panel antwortet mit HTTP 500."));
+        QCOMPARE(s->streams(), before);
+        QVERIFY(!s->isLoading());
+        // The next successful load clears the message.
+        m_demo->clearFaults();
+        run(s->load());
+        QVERIFY(!s->errorText());
+    }
+
+    void failedCategoriesStopTheLoad()
+    {
+        auto s = makeState();
+        run(s->login(demoHost(), QStringLiteral("demo"), QStringLiteral("pw ")));
+        s->switchLine(s->creds());
+        m_demo->resetRequestCounts();
+        m_demo->setFault(QStringLiteral("get_live_categories"), DemoProvider::Fault::html());
+        run(s->load());
+        QVERIFY(s->errorTextValue().startsWith(QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden.")));
+        QCOMPARE(count("get_live_streams"), 0);
+        QVERIFY(!s->isLoading());
+    }
+
+    void films()
+    {
+        auto s = loggedIn();
+        run(s->loadVod(std::nullopt));
+        QCOMPARE(s->vodStreams().size(), m_demo->options().films);
+        QVERIFY(!s->vodCategories().isEmpty());
+        const QString category = s->vodCategories().first().category_id;
+        m_demo->resetRequestCounts();
+        run(s->loadVod(category));
+        QCOMPARE(count("get_vod_categories"), 0);
+        QCOMPARE(count("get_vod_streams"), 1);
+        QVERIFY(!s->vodStreams().isEmpty());
+        for (const VodStream &f : s->vodStreams())
+            QCOMPARE(f.category_id, std::optional(category));
+
+        const VodStream film = s->vodStreams().first();
+        auto info = run(s->vodInfo(film));
+        QVERIFY(info);
+        QVERIFY(s->vodURL(film));
+        QCOMPARE(s->vodURL(film)->toString(QUrl::FullyEncoded),
+                 demoHost() + QStringLiteral("/movie/demo/pw%20/%1.%2").arg(film.stream_id).arg(film.container_extension.value_or("mp4")));
+    }
+
+    void filmCategoriesFailQuietly()
+    {
+        auto s = loggedIn();
+        m_demo->setFault(QStringLiteral("get_vod_categories"), DemoProvider::Fault::httpStatus(500));
+        run(s->loadVodCategories());
+        QVERIFY(s->vodCategories().isEmpty());
+        QVERIFY(!s->errorText());
+        m_demo->clearFaults();
+        run(s->loadVodCategories());
+        QVERIFY(!s->vodCategories().isEmpty());
+    }
+
+    void handedOverResultsSwallowFailures()
+    {
+        auto s = loggedIn();
+        const LiveStream channel = s->streams().first();
+        QVERIFY(!run(s->seriesCategories()).isEmpty());
+        QCOMPARE(run(s->loadSeries(std::nullopt)).size(), m_demo->options().series);
+        m_demo->setFault(QStringLiteral("*"), DemoProvider::Fault::httpStatus(500));
+        QVERIFY(run(s->shortEpg(channel)).isEmpty());
+        QVERIFY(run(s->loadSeries(std::nullopt)).isEmpty());
+        QVERIFY(!run(s->seriesInfo(3001)));
+        QVERIFY(!s->errorText());
+        QVERIFY(!s->isLoading());
+    }
+
+    void switchLineEmptiesLists()
+    {
+        auto s = loggedIn();
+        run(s->loadVod(std::nullopt));
+        s->setSelectedCategory(s->categories().first().category_id);
+        const XtreamCreds other{demoHost(), QStringLiteral("demo"), QStringLiteral("pw ")};
+        QSignalSpy hint(s.get(), &AppState::epgResetHintChanged);
+        s->switchLine(XtreamCreds{QStringLiteral("tv.example"), QStringLiteral("x"), QStringLiteral("y")});
+        QVERIFY(s->categories().isEmpty() && s->streams().isEmpty());
+        QVERIFY(s->vodCategories().isEmpty() && s->vodStreams().isEmpty());
+        QVERIFY(s->catNameByID().isEmpty());
+        QVERIFY(!s->selectedCategory());
+        QCOMPARE(s->epgResetHint(), 1);
+        QCOMPARE(hint.size(), 1);
+        QCOMPARE(XtreamCreds::fromJson(m_keychain->string(kKey)->toUtf8())->host, QStringLiteral("tv.example"));
+
+        s->switchLine(other);
+        m_demo->resetRequestCounts();
+        run(s->load());
+        QCOMPARE(count("get_live_categories"), 1);
+
+        s->switchLine(std::nullopt);
+        QVERIFY(!s->hasCreds());
+        QVERIFY(!m_keychain->string(kKey));
+    }
+
+    void logoutDropsLineAndAddresses()
+    {
+        auto s = loggedIn();
+        const LiveStream channel = s->streams().first();
+        QVERIFY(s->hlsURL(channel));
+        QCOMPARE(s->hlsURL(channel)->toString(QUrl::FullyEncoded), demoHost() + QStringLiteral("/live/demo/pw%20/%1.m3u8").arg(channel.stream_id));
+        QCOMPARE(*s->xmltvURLString(), demoHost() + QStringLiteral("/xmltv.php?username=demo&password=pw%20"));
+        m_settings->setData(kKey, "{}");
+        s->logout();
+        QVERIFY(!s->hasCreds());
+        QVERIFY(!s->hlsURL(channel));
+        QVERIFY(!s->episodeURL(QStringLiteral("1"), QStringLiteral("mp4")));
+        QVERIFY(!s->xmltvURLString());
+        QVERIFY(s->streams().isEmpty());
+        QVERIFY(!m_keychain->string(kKey));
+        QVERIFY(!m_settings->contains(kKey));
+        QVERIFY(!makeState()->hasCreds());
+    }
+
+    void destroyedWhileLoading()
+    {
+        m_demo->setFault(QStringLiteral("get_live_streams"), DemoProvider::Fault::stall(200));
+        auto s = loggedIn();
+        auto task = s->load();
+        s.reset();
+        QCoro::waitFor(std::move(task)); // must neither crash nor write into the gone state
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppState)
+#include "tst_appstate.moc"
