@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -384,6 +385,19 @@ private slots:
         QCOMPARE(cut.status, 200);
         QVERIFY(cut.body.size() < r.body.size());
         QVERIFY(!cut.body.trimmed().endsWith("</tv>"));
+    }
+
+    // A client that walks away mid-guide must not take the server with it.
+    void abandonedGuideDownloadIsHarmless()
+    {
+        QNetworkReply *reply = m_nam.get(QNetworkRequest(at(QStringLiteral("/xmltv.php?username=demo&password=demo"))));
+        QSignalSpy started(reply, &QNetworkReply::readyRead);
+        QVERIFY(started.wait(10000));
+        reply->abort();
+        reply->deleteLater();
+        QTest::qWait(200);
+        const HttpResult login = httpFetch(m_nam, api(QString()));
+        QCOMPARE(QJsonDocument::fromJson(login.body)[QStringLiteral("user_info")][QStringLiteral("auth")].toInt(), 1);
     }
 };
 
