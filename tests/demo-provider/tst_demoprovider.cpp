@@ -263,7 +263,7 @@ private slots:
     }
 
     // Query values arrive percent-encoded, stream paths carry the password as typed.
-    void passwordsWithSpecialCharacters()
+    void passwordsWithUnusualCharacters()
     {
         DemoProvider::Options o;
         o.channels = 3;
@@ -281,7 +281,7 @@ private slots:
 
     void faultsChangeTheAnswer_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("rule");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("expect"); // "json", "html", "broken", "bare", "none"
         QTest::newRow("status 404") << "status:404" << 404 << "html";
@@ -295,10 +295,10 @@ private slots:
     }
     void faultsChangeTheAnswer()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, rule);
         QFETCH(int, status);
         QFETCH(QString, expect);
-        const DemoProvider::Fault fault = DemoProvider::Fault::parse(spec);
+        const DemoProvider::Fault fault = DemoProvider::Fault::parse(rule);
         QVERIFY(fault.kind != DemoProvider::Fault::Kind::None);
         m_provider->setFault(QStringLiteral("get_live_categories"), fault);
         const HttpResult r = httpFetch(m_nam, api(QStringLiteral("action=get_live_categories")), {}, "GET",
@@ -318,9 +318,9 @@ private slots:
             QCOMPARE(doc.array().first().toInt(), 42);
             QCOMPARE(doc.array().size(), 14);
         }
-        if (spec == u"redirect")
+        if (rule == u"redirect")
             QVERIFY(r.finalUrl.path().startsWith(u"/redirected/"));
-        if (spec.startsWith(u"stall:"))
+        if (rule.startsWith(u"stall:"))
             QVERIFY(r.elapsedMs >= 350);
         // Faults stay on their action only.
         QCOMPARE(httpFetch(m_nam, api(QStringLiteral("action=get_vod_categories"))).status, 200);
@@ -347,6 +347,9 @@ private slots:
         QCOMPARE(httpFetch(m_nam, at(QStringLiteral("/_demo/fault?action=get_vod_streams&fault=status:418"))).status, 200);
         QCOMPARE(httpFetch(m_nam, api(QStringLiteral("action=get_vod_streams"))).status, 418);
         QCOMPARE(httpFetch(m_nam, at(QStringLiteral("/_demo/fault?action=get_vod_streams&fault=bogus"))).status, 400);
+        QCOMPARE(httpFetch(m_nam, at(QStringLiteral("/_demo/fault?action=login&fault=status:500"))).status, 200);
+        QCOMPARE(httpFetch(m_nam, at(QStringLiteral("/_demo/fault?action=login&fault=none"))).status, 200);
+        QCOMPARE(httpFetch(m_nam, api(QString())).status, 200);
         QCOMPARE(httpFetch(m_nam, at(QStringLiteral("/_demo/clear"))).status, 200);
         QCOMPARE(httpFetch(m_nam, api(QStringLiteral("action=get_vod_streams"))).status, 200);
         const QJsonObject counts = QJsonDocument::fromJson(httpFetch(m_nam, at(QStringLiteral("/_demo/counts"))).body).object();

@@ -101,12 +101,12 @@ bool parseRange(const QByteArray &header, qint64 size, qint64 &from, qint64 &to,
     whole = true;
     if (!header.startsWith("bytes=") || header.contains(','))
         return true;
-    const QByteArray spec = header.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray bytes = header.mid(6).trimmed();
+    const qsizetype dash = bytes.indexOf('-');
     if (dash < 0)
         return true;
     bool okFrom = false, okTo = false;
-    const QByteArray a = spec.left(dash), b = spec.mid(dash + 1);
+    const QByteArray a = bytes.left(dash), b = bytes.mid(dash + 1);
     if (a.isEmpty()) {
         const qint64 n = b.toLongLong(&okTo);
         if (!okTo || n <= 0)
@@ -132,18 +132,18 @@ bool parseRange(const QByteArray &header, qint64 size, qint64 &from, qint64 &to,
 
 DemoProvider::Fault DemoProvider::Fault::parse(const QString &text)
 {
-    QString spec = text.trimmed();
+    QString rule = text.trimmed();
     int times = -1;
-    if (const qsizetype star = spec.lastIndexOf(u'*'); star > 0) {
+    if (const qsizetype star = rule.lastIndexOf(u'*'); star > 0) {
         bool ok = false;
-        times = spec.mid(star + 1).toInt(&ok);
+        times = rule.mid(star + 1).toInt(&ok);
         if (!ok || times <= 0)
             return {};
-        spec = spec.left(star);
+        rule = rule.left(star);
     }
-    const qsizetype colon = spec.indexOf(u':');
-    const QString kind = colon < 0 ? spec : spec.left(colon);
-    const QString arg = colon < 0 ? QString() : spec.mid(colon + 1);
+    const qsizetype colon = rule.indexOf(u':');
+    const QString kind = colon < 0 ? rule : rule.left(colon);
+    const QString arg = colon < 0 ? QString() : rule.mid(colon + 1);
     Fault f;
     bool ok = true;
     if (kind == u"status") {
@@ -596,9 +596,9 @@ void DemoProvider::serveControl(const Request &request, QTcpSocket *socket)
     const QUrlQuery &q = request.query;
     if (request.path == u"/_demo/fault") {
         const QString action = q.queryItemValue(QStringLiteral("action"), QUrl::FullyDecoded);
-        const QString spec = q.queryItemValue(QStringLiteral("fault"), QUrl::FullyDecoded);
-        const Fault fault = Fault::parse(spec);
-        if (action.isEmpty() || (fault.kind == Fault::Kind::None && spec != u"none")) {
+        const QString rule = q.queryItemValue(QStringLiteral("fault"), QUrl::FullyDecoded);
+        const Fault fault = Fault::parse(rule);
+        if (action.isEmpty() || (fault.kind == Fault::Kind::None && rule != u"none")) {
             writeResponse(socket, 400, "text/plain; charset=utf-8", "unknown fault\n");
             return;
         }

@@ -26,9 +26,9 @@ int main(int argc, char **argv)
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Account password (demo account only)."), QStringLiteral("TEXT"), QStringLiteral("demo"));
     const QCommandLineOption mediaDir(QStringLiteral("media-dir"), QStringLiteral("Folder of the rendered media."), QStringLiteral("DIR"));
     const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("ACTION=SPEC, repeatable. SPEC: status:N, redirect[:URL], html, stall[:MS], "
+                                   QStringLiteral("ACTION=FAULT, repeatable. FAULT: status:N, redirect[:URL], html, stall[:MS], "
                                                   "truncate, bare-number, each optionally with *COUNT."),
-                                   QStringLiteral("ACTION=SPEC"));
+                                   QStringLiteral("ACTION=FAULT"));
     const QCommandLineOption writeXmltv(QStringLiteral("write-xmltv"),
                                         QStringLiteral("Write the guide to FILE and exit (no server)."), QStringLiteral("FILE"));
     const QCommandLineOption writeJson(QStringLiteral("write-json"),
