@@ -4,6 +4,7 @@
 #include "vlcframesink.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,19 @@ std::unique_ptr<char[]> cText(const char *text)
     auto copy = std::make_unique<char[]>(n);
     std::memcpy(copy.get(), text, n);
     return copy;
+}
+
+// Stopping and releasing players may wait on the network; they get a pool
+// of their own so they never hold up the app's general-purpose workers.
+QThreadPool *teardownPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(8);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return &pool; // destroyed at exit after waiting for the last teardown
 }
 
 struct TrackList
@@ -68,7 +82,7 @@ libvlc_time_t toMillis(double seconds)
 VlcPlayback::VlcPlayback(QObject *parent)
     : QObject(parent)
     , m_instance(VlcInstance::shared())
-    , m_sink(std::make_unique<VlcFrameSink>())
+    , m_sink(std::make_shared<VlcFrameSink>())
 {
     if (!m_instance) {
         m_errorText = QString::fromUtf8(kFehlerText);
@@ -93,8 +107,16 @@ VlcPlayback::~VlcPlayback()
     // this no event can post to us; already queued tasks die with QObject.
     attachEvents(false);
     m_sink->setTarget(nullptr);
-    // Release stops the player and joins its threads before the sink goes.
-    m_player.reset();
+    // Releasing the player stops it and joins its threads, which waits for a
+    // pending HTTP read of the stream: seconds on a slow server, forever when
+    // the server runs on this very thread. So it happens on a worker; the
+    // sink it draws into goes only after it.
+    teardownPool()->start(
+        [player = m_player.release(), sink = std::move(m_sink), instance = m_instance]() mutable {
+            libvlc_media_player_release(player);
+            sink.reset();
+            instance.reset();
+        });
 }
 
 void VlcPlayback::attachEvents(bool attach)
@@ -295,8 +317,19 @@ void VlcPlayback::spurenAktualisieren()
 
 void VlcPlayback::stop()
 {
-    if (m_player)
-        libvlc_media_player_stop(m_player.get());
+    if (!m_player)
+        return;
+    setPlaying(false);
+    setBuffering(false);
+    // libVLC stops synchronously and waits for the stream's pending read;
+    // a worker holds its own reference (and keeps the sink the player draws
+    // into alive) so the screen can close at once.
+    libvlc_media_player_t *p = m_player.get();
+    libvlc_media_player_retain(p);
+    teardownPool()->start([p, sink = m_sink] {
+        libvlc_media_player_stop(p);
+        libvlc_media_player_release(p);
+    });
 }
 
 void VlcPlayback::detachVideo()

@@ -80,7 +80,8 @@ public:
     /// Chooses the subtitle track at a position of subtitleTracks; negative = off.
     Q_INVOKABLE void waehleUntertitel(int index);
     Q_INVOKABLE void spurenAktualisieren();
-    /// Stops the player; for the owning screen when it closes.
+    /// Stops the player for the owning screen when it closes; returns at once
+    /// (libVLC finishes stopping on a worker) and publishes "not playing".
     Q_INVOKABLE void stop();
     /// Detaches the video surface so that no picture reaches a screen any more.
     void detachVideo();
@@ -131,10 +132,10 @@ private:
     std::unique_ptr<char[]> m_aspectZeiger;
     std::unique_ptr<char[]> m_cropZeiger;
 
-    // Declaration order is release order in reverse: the player goes before
-    // the sink it draws into and before the instance it was made from.
+    // Every holder of a player reference also holds the sink it draws into,
+    // and releases the player first; the instance outlives both.
     VlcInstance::Handle m_instance;
-    std::unique_ptr<VlcFrameSink> m_sink;
+    std::shared_ptr<VlcFrameSink> m_sink;
     VlcMediaPlayerPtr m_player;
 
     // Events arrive in bursts; one queued task per kind is enough because the
