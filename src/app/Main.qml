@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvanta.App
+import Orvanta.Platform
 
 ApplicationWindow {
     id: window

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Orvanta.App
+import Orvanta.Platform
 
 // Stands in for a screen that is not built yet: the screen's title, nothing else.
 Page {

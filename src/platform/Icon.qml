@@ -1,5 +1,5 @@
 import QtQuick
-import Orvanta.App
+import Orvanta.Platform
 
 // A symbol drawn from the bundled icon font: Icon { name: "play.circle.fill" }.
 // Unknown names show a question mark so a missing mapping is seen, not hidden.

@@ -131,7 +131,7 @@ QString IconGlyphs::fontFamily()
 {
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(
-            QStringLiteral(":/qt/qml/Orvanta/App/fonts/MaterialIcons-Regular.ttf"));
+            QStringLiteral(":/qt/qml/Orvanta/Platform/fonts/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
             qCWarning(lcApp) << "icon font could not be loaded";

@@ -1,5 +1,5 @@
 #include "app/compositionroot.h"
-#include "app/iconglyphs.h"
+#include "platform/iconglyphs.h"
 #include "app/launchoptions.h"
 #include "qmlplugins.h"
 
@@ -94,7 +94,7 @@ private slots:
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
-        component.setData("import Orvanta.App\nIcon {}", QUrl(QStringLiteral("inline:icon.qml")));
+        component.setData("import Orvanta.Platform\nIcon {}", QUrl(QStringLiteral("inline:icon.qml")));
         QTRY_VERIFY(!component.isLoading());
         std::unique_ptr<QObject> icon(component.createWithInitialProperties({{QStringLiteral("name"), name}}));
         QVERIFY2(icon, qPrintable(component.errorString()));
