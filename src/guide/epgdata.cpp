@@ -5,9 +5,8 @@
 #include <limits>
 
 namespace {
-// Large enough that block headers and tails cost nothing, small enough that a
-// small guide does not reserve much.
-constexpr size_t kBlockSize = 1 << 20;
+// Address space only until written; a few such blocks hold a large guide's texts.
+constexpr size_t kBlockSize = size_t(8) << 20;
 constexpr quint32 kNone = std::numeric_limits<quint32>::max();
 }
 
@@ -16,19 +15,18 @@ EpgData::~EpgData() = default;
 const char *EpgData::store(std::string_view a, std::string_view b)
 {
     const size_t need = a.size() + b.size();
-    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < need) {
-        Block block;
-        block.size = std::max(need, kBlockSize);
-        block.bytes = std::make_unique_for_overwrite<char[]>(block.size);
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < need) {
+        PageArray<char> block;
+        block.reserve(std::max(need, kBlockSize));
         m_blocks.push_back(std::move(block));
     }
-    Block &block = m_blocks.back();
-    char *out = block.bytes.get() + block.used;
+    PageArray<char> &block = m_blocks.back();
+    char *out = block.data() + block.size();
     if (!a.empty())
         std::memcpy(out, a.data(), a.size());
     if (!b.empty())
         std::memcpy(out + a.size(), b.data(), b.size());
-    block.used += need;
+    block.resizeForOverwrite(block.size() + need);
     return out;
 }
 
@@ -128,10 +126,15 @@ void EpgData::Builder::add(quint32 key, quint32 channel, qint64 startMs, qint64 
         m_data->m_groups.push_back(Group{key, 0, 0});
     }
     const quint32 group = m_keyOrder[key];
-    ++m_data->m_groups[group].end; // count for now; finish() turns counts into ranges
+    if (group != m_lastGroup) {
+        // A group seen before that comes back breaks the runs: finish() must regroup.
+        if (m_data->m_groups[group].end > 0)
+            m_grouped = false;
+        m_lastGroup = group;
+    }
+    ++m_data->m_groups[group].end; // a count for now; finish() turns counts into ranges
     m_entries.push_back(Entry{startMs, stopMs, m_data->store(title, desc),
-                              quint32(title.size()), quint32(desc.size()), channel});
-    m_keys.push_back(group);
+                              quint32(title.size()), quint32(desc.size()), channel, group});
 }
 
 std::shared_ptr<const EpgData> EpgData::Builder::finish(bool sortByStart)
@@ -141,22 +144,30 @@ std::shared_ptr<const EpgData> EpgData::Builder::finish(bool sortByStart)
     for (Group &g : d.m_groups) {
         const quint32 count = g.end;
         g.begin = offset;
-        g.end = offset;
+        g.end = offset + count;
         offset += count;
     }
-    d.m_entries.resize(m_entries.size());
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        d.m_entries[d.m_groups[m_keys[i]].end++] = m_entries[i];
-    std::vector<Entry>().swap(m_entries);
-    std::vector<quint32>().swap(m_keys);
+    if (m_grouped) {
+        // The usual guide lists channel after channel: the entries already sit
+        // where the groups need them, so they move over without a copy.
+        d.m_entries = std::move(m_entries);
+    } else {
+        std::vector<quint32> cursor(d.m_groups.size());
+        for (size_t g = 0; g < d.m_groups.size(); ++g)
+            cursor[g] = d.m_groups[g].begin;
+        d.m_entries.resizeForOverwrite(m_entries.size());
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            d.m_entries[cursor[m_entries[i].group]++] = m_entries[i];
+        m_entries = PageArray<Entry>();
+    }
 
     const auto byStart = [](const Entry &a, const Entry &b) { return a.startMs < b.startMs; };
     for (quint32 g = 0; g < d.m_groups.size(); ++g) {
         Group &group = d.m_groups[g];
         d.m_groupByKey.insert(d.m_ids.at(group.key), g);
         if (sortByStart) {
-            auto first = d.m_entries.begin() + group.begin;
-            auto last = d.m_entries.begin() + group.end;
+            Entry *first = d.m_entries.data() + group.begin;
+            Entry *last = d.m_entries.data() + group.end;
             if (!std::is_sorted(first, last, byStart))
                 std::stable_sort(first, last, byStart);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "epgprogramme.h"
+#include "pagearray.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +30,7 @@ public:
         quint32 titleLen;
         quint32 descLen; ///< 0: no description
         quint32 channel; ///< into channelIds()
+        quint32 group; ///< into groups(); fills what would be padding
     };
 
     /// The programmes stored under one key of the index, [begin, end) in entries().
@@ -55,8 +58,9 @@ public:
 
     private:
         std::unique_ptr<EpgData> m_data;
-        std::vector<Entry> m_entries;
-        std::vector<quint32> m_keys; // key of each entry
+        PageArray<Entry> m_entries;
+        quint32 m_lastGroup = std::numeric_limits<quint32>::max();
+        bool m_grouped = true; // every group's programmes arrived in one run
         std::unordered_map<std::string, quint32> m_idNumbers;
         std::vector<quint32> m_keyOrder; // key -> order of first appearance, or npos
         std::string m_lastId;
@@ -67,7 +71,7 @@ public:
     EpgData &operator=(const EpgData &) = delete;
     ~EpgData();
 
-    const std::vector<Entry> &entries() const { return m_entries; }
+    std::span<const Entry> entries() const { return m_entries.span(); }
     const std::vector<Group> &groups() const { return m_groups; }
     const QString &channelId(quint32 n) const { return m_ids.at(n); }
     qsizetype programmeCount() const { return qsizetype(m_entries.size()); }
@@ -89,16 +93,10 @@ private:
     EpgData() = default;
     void rebuildNameIndex();
 
-    struct Block
-    {
-        std::unique_ptr<char[]> bytes;
-        size_t used = 0;
-        size_t size = 0;
-    };
     const char *store(std::string_view a, std::string_view b);
 
-    std::vector<Block> m_blocks;
-    std::vector<Entry> m_entries;
+    std::vector<PageArray<char>> m_blocks; // never grown once made: entries point into them
+    PageArray<Entry> m_entries;
     std::vector<Group> m_groups;
     QStringList m_ids;
     QHash<QString, quint32> m_groupByKey;

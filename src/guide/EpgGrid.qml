@@ -1,0 +1,221 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvanta.Guide
+
+// The programme guide as a time grid: one row per channel, a six-hour axis.
+Page {
+    id: root
+
+    required property XmltvEpg epg
+    /// Rows: LiveStream values (or maps with streamId, num, name, epgChannelId).
+    property alias streams: gridModel.streams
+    /// Guide address for "Jetzt laden".
+    property alias epgSource: gridModel.epgSource
+    readonly property alias model: gridModel
+    /// Bumped whenever the grid should redraw, so "running" is judged afresh.
+    property int redraws: 0
+
+    signal dismissRequested()
+
+    title: "Programm"
+
+    EpgGridModel {
+        id: gridModel
+        epg: root.epg
+        onStartChanged: root.redraws++
+    }
+
+    Connections {
+        target: root.epg
+        function onIndexChanged() { root.redraws++ }
+        function onIsReadyChanged() { root.redraws++ }
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            ToolButton {
+                objectName: "jetztButton"
+                text: "Jetzt"
+                onClicked: gridModel.goToNow()
+            }
+            Label {
+                text: root.title
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "fertigButton"
+                text: "Fertig"
+                onClicked: root.dismissRequested()
+            }
+        }
+    }
+
+    ListView {
+        id: grid
+        objectName: "gridView"
+        anchors.fill: parent
+        clip: true
+        model: gridModel
+        contentWidth: gridModel.nameWidth + gridModel.timelineWidth
+        flickableDirection: Flickable.HorizontalAndVerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        headerPositioning: ListView.OverlayHeader
+        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.horizontal: ScrollBar {}
+
+        header: Rectangle {
+            objectName: "ruler"
+            z: 2
+            width: grid.contentWidth
+            height: 28
+            color: root.palette.window
+            Repeater {
+                model: gridModel.hourMarks
+                delegate: Label {
+                    required property var modelData
+                    x: gridModel.nameWidth + modelData.x + 4
+                    text: modelData.text
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    opacity: 0.6
+                }
+            }
+        }
+
+        delegate: Item {
+            id: row
+            required property string name
+            required property string numberText
+            required property var blocks
+            width: grid.contentWidth
+            height: gridModel.rowHeight + 1
+
+            ColumnLayout {
+                width: gridModel.nameWidth - 6
+                height: gridModel.rowHeight
+                spacing: 2
+                Item { Layout.fillHeight: true }
+                Label {
+                    text: row.name
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    maximumLineCount: 2
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 6
+                }
+                Label {
+                    visible: row.numberText !== ""
+                    text: row.numberText
+                    font.pixelSize: 11
+                    opacity: 0.6
+                    Layout.leftMargin: 6
+                }
+                Item { Layout.fillHeight: true }
+            }
+
+            Item {
+                x: gridModel.nameWidth
+                width: gridModel.timelineWidth
+                height: gridModel.rowHeight
+                Repeater {
+                    model: gridModel.hourMarks
+                    delegate: Rectangle {
+                        required property var modelData
+                        x: modelData.x
+                        width: 1
+                        height: gridModel.rowHeight
+                        color: root.palette.text
+                        opacity: 0.12
+                    }
+                }
+                Repeater {
+                    model: row.blocks
+                    delegate: Rectangle {
+                        id: block
+                        required property var modelData
+                        readonly property bool running: {
+                            root.redraws
+                            const now = Date.now()
+                            return modelData.startMs <= now && now < modelData.stopMs
+                        }
+                        x: modelData.left
+                        width: modelData.width
+                        height: gridModel.rowHeight
+                        radius: 5
+                        clip: true
+                        color: running ? Qt.rgba(root.palette.highlight.r, root.palette.highlight.g, root.palette.highlight.b, 0.22)
+                                       : Qt.rgba(root.palette.text.r, root.palette.text.g, root.palette.text.b, 0.1)
+                        Column {
+                            x: 4
+                            y: 3
+                            width: parent.width - 8
+                            spacing: 1
+                            Label {
+                                width: parent.width
+                                text: block.modelData.title
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                                maximumLineCount: 2
+                                wrapMode: Text.Wrap
+                                elide: Text.ElideRight
+                            }
+                            Label {
+                                width: parent.width
+                                text: block.modelData.timeText
+                                font.pixelSize: 9
+                                opacity: 0.6
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: root.palette.text
+                opacity: 0.12
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "emptyState"
+        visible: !root.epg.isReady
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
+        spacing: 8
+        Label {
+            text: "Kein Programm"
+            font.pixelSize: 20
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "emptyStateText"
+            text: root.epg.status !== "" ? root.epg.status : "EPG wird noch geladen."
+            opacity: 0.7
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "loadButton"
+            text: "Jetzt laden"
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: gridModel.loadGuide()
+        }
+    }
+}
