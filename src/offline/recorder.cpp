@@ -66,6 +66,11 @@ QString Recorder::recordingsDirectory() const
     return dir;
 }
 
+int Recorder::recordingsCount() const
+{
+    return int(QDir(recordingsDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
 QString Recorder::workRoot() const
 {
     return m_dataDirectory + QStringLiteral("/.recording-work");
@@ -148,7 +153,9 @@ bool Recorder::moveIntoRecordings(const QString &name, const QString &package)
 {
     const QString target = recordingsDirectory() + QLatin1Char('/') + name + kPackageSuffix;
     removePath(target);
-    return QDir().rename(package, target);
+    const bool moved = QDir().rename(package, target);
+    emit recordingsCountChanged();
+    return moved;
 }
 
 bool Recorder::finish(const QString &name, const QString &package)

@@ -26,6 +26,8 @@ class Recorder : public QObject
     /// Seconds recorded so far by the running recording.
     Q_PROPERTY(double recordedSeconds READ recordedSeconds NOTIFY recordedSecondsChanged)
     Q_PROPERTY(QString recordingsDirectory READ recordingsDirectory CONSTANT)
+    /// Number of items in the recordings folder.
+    Q_PROPERTY(int recordingsCount READ recordingsCount NOTIFY recordingsCountChanged)
 
 public:
     /// Finished recordings go to `<dataDirectory>/Aufnahmen`, running ones to
@@ -40,6 +42,7 @@ public:
     double recordedSeconds() const { return m_recordedSeconds; }
     /// The "Aufnahmen" folder; created on every read.
     QString recordingsDirectory() const;
+    int recordingsCount() const;
 
     /// The media file inside a recording package, empty if there is none.
     static QString mediaFile(const QString &packagePath);
@@ -54,6 +57,7 @@ signals:
     void currentTitleChanged();
     void messageChanged();
     void recordedSecondsChanged();
+    void recordingsCountChanged();
 
 private:
     QString workRoot() const;

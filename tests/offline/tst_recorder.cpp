@@ -50,6 +50,7 @@ void TstRecorder::recordingLandsInAufnahmen()
     old.close();
 
     Recorder recorder;
+    QCOMPARE(recorder.recordingsCount(), 1);
     QSignalSpy recording(&recorder, &Recorder::isRecordingChanged);
     // The demo provider's live channel, a window of two-second segments that
     // slides with the wall clock.
@@ -70,6 +71,7 @@ void TstRecorder::recordingLandsInAufnahmen()
     QVERIFY(recorder.currentTitle().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(recorder.message(), QString("Aufnahme gespeichert: News 24-7"), 10000);
     QCOMPARE(recording.size(), 2);
+    QCOMPARE(recorder.recordingsCount(), 1);
 
     const QString package = aufnahmen() + "/News 24-7.movpkg";
     QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"News 24-7.movpkg"});
@@ -140,6 +142,7 @@ void TstRecorder::crashLeftoverIsRecovered()
 
     Recorder recorder;
     QCOMPARE(recorder.message(), QString("Aufnahme gespeichert: Sport"));
+    QCOMPARE(recorder.recordingsCount(), 1);
     QVERIFY(!recorder.isRecording());
     QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Sport.movpkg"});
     QVERIFY(HlsFixture::probeDuration(Recorder::mediaFile(aufnahmen() + "/Sport.movpkg")) > 0.5);
