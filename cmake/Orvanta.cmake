@@ -8,8 +8,14 @@ function(orvanta_area area)
     string(TOUPPER ${first} first)
     string(SUBSTRING ${area} 1 -1 rest)
     set(target orvanta_${area})
+    # The sanitizer build checks C++; compiling every QML file to C++ again there
+    # would only double the build time.
+    set(cachegen "")
+    if(ORVANTA_SANITIZE)
+        set(cachegen NO_CACHEGEN)
+    endif()
     qt_add_library(${target} STATIC)
-    qt_add_qml_module(${target}
+    qt_add_qml_module(${target} ${cachegen}
         URI Orvanta.${first}${rest}
         VERSION 1.0
         RESOURCE_PREFIX /qt/qml
