@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -71,13 +70,12 @@ void logCallback(void *avcl, int level, const char *fmt, va_list args)
     qCWarning(lcOffline, "ffmpeg: %s", qUtf8Printable(text));
 }
 
+// Log settings are global to the process and another user of FFmpeg in it
+// (libVLC's decoders) may install its own, so every job sets ours again.
 void quietenFfmpeg()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        av_log_set_level(AV_LOG_ERROR);
-        av_log_set_callback(logCallback);
-    });
+    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_callback(logCallback);
 }
 
 QString describe(int err)
