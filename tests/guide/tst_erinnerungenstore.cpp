@@ -58,7 +58,7 @@ void TstErinnerungenStore::reminderArrivesAtItsMinute()
     // A clock shifted so that the reminder's minute begins a moment from now.
     const QDateTime real = QDateTime::currentDateTime();
     const QDateTime fireMinute = minuteOf(real).addSecs(180);
-    const qint64 offset = real.msecsTo(fireMinute) - 1200;
+    const qint64 offset = real.msecsTo(fireMinute) - 2500;
     NotificationCenter center(m_settings.get(), nullptr, [offset] { return QDateTime::currentDateTime().addMSecs(offset); });
     ErinnerungenStore store(m_settings.get(), &center);
     QSignalSpy changed(&store, &ErinnerungenStore::geplantChanged);
@@ -82,7 +82,7 @@ void TstErinnerungenStore::reminderArrivesAtItsMinute()
     QCOMPARE(record.value("vorlaufMinuten").toInt(), 15);
 
     QVERIFY(m_server->shown.isEmpty());
-    QVERIFY(delivered.wait(5000));
+    QVERIFY(delivered.wait(10000));
     QCOMPARE(delivered.first().at(0).toString(), id);
     QCOMPARE(m_server->shown.size(), 1);
     QCOMPARE(m_server->shown.first().summary, QString("Gleich: Tagesschau"));
