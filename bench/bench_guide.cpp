@@ -22,22 +22,36 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <limits>
 #include <memory>
 
 namespace {
 
+struct Best
+{
+    double wallMs = std::numeric_limits<double>::max();
+    double cpuMs = std::numeric_limits<double>::max();
+};
+
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct Figures
 {
     QString xml;
     QString gz;
     QString index;
-    double expatMs = std::numeric_limits<double>::max();
-    double loadMs = std::numeric_limits<double>::max();
-    double restartMs = std::numeric_limits<double>::max();
-    double gzipMs = std::numeric_limits<double>::max();
-    double expatGzipMs = std::numeric_limits<double>::max();
+    Best expatMs;
+    Best loadMs;
+    Best restartMs;
+    Best gzipMs;
+    Best expatGzipMs;
 } g;
 
 qint64 statusKiB(const char *field)
@@ -45,8 +59,8 @@ qint64 statusKiB(const char *field)
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine();
+    // /proc files report no size, so read them whole rather than line by line.
+    for (const QByteArray &line : f.readAll().split('\n')) {
         if (line.startsWith(field))
             return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
     }
@@ -101,14 +115,18 @@ void expatOnly(const QString &path, bool gzip)
     gzclose(f);
 }
 
+// Wall time and the thread's CPU time: on a busy machine the CPU time is the
+// fairer comparison, as every figure here runs on one thread.
 template<typename F>
-void timed(benchmark::State &state, double &best, F &&f)
+void timed(benchmark::State &state, Best &best, F &&f)
 {
     for (auto _ : state) {
         QElapsedTimer t;
+        const double cpu0 = threadCpuMs();
         t.start();
         f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        best.wallMs = std::min(best.wallMs, t.nsecsElapsed() / 1e6);
+        best.cpuMs = std::min(best.cpuMs, threadCpuMs() - cpu0);
     }
 }
 
@@ -191,12 +209,14 @@ int main(int argc, char **argv)
     // (d) first, in a process that has parsed nothing yet.
     const qint64 before = residentBytes();
     qint64 programmes = 0, ids = 0;
+    double dRatio = 0;
     {
         auto loaded = XmltvParser::parseFile(g.xml);
         programmes = loaded.data->programmeCount();
         ids = loaded.data->channelCount();
         const qint64 after = residentBytes();
         const qint64 grown = after - before;
+        dRatio = double(grown) / double(fileBytes);
         std::printf("guide: %s, %.1f MB, %lld channels, %lld programmes\n", qPrintable(g.xml), fileBytes / 1e6,
                     ids, programmes);
         std::printf("(d) resident memory of the loaded guide: %.1f MB = %.2f x file size (bar <= 1.00)\n",
@@ -205,7 +225,6 @@ int main(int argc, char **argv)
             qFatal("cannot write %s", qPrintable(g.index));
         std::printf("index file: %.1f MB\n\n", QFileInfo(g.index).size() / 1e6);
         std::fflush(stdout);
-        g.loadMs = std::numeric_limits<double>::max();
     }
 
     benchmark::RegisterBenchmark("a_expat_no_handlers", BM_ExpatNoHandlers)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -217,19 +236,23 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto line = [](const char *what, double value, double bar, const char *of) {
-        std::printf("%-44s %9.1f ms  %5.2f x %s (bar <= %.2f) %s\n", what, value, value / bar, of,
-                    what[1] == 'b' ? 1.5 : 0.25, "");
+    const auto row = [](const char *what, const Best &b) {
+        std::printf("%-36s %9.1f ms wall %9.1f ms CPU\n", what, b.wallMs, b.cpuMs);
+    };
+    const auto bar = [](const char *what, double ratio, double limit) {
+        std::printf("  %-34s %5.2f (bar <= %.2f) %s\n", what, ratio, limit, ratio <= limit ? "ok" : "MISSED");
     };
     std::printf("\nbest of runs:\n");
-    std::printf("(a) expat, no handlers                       %9.1f ms\n", g.expatMs);
-    std::printf("(b) full load (parse + index)                %9.1f ms  %5.2f x (a)  (bar <= 1.50) %s\n", g.loadMs,
-                g.loadMs / g.expatMs, g.loadMs <= 1.5 * g.expatMs ? "ok" : "MISSED");
-    std::printf("(c) restart from epg.index.json              %9.1f ms  %5.2f x (b)  (bar <= 0.25) %s\n", g.restartMs,
-                g.restartMs / g.loadMs, g.restartMs <= 0.25 * g.loadMs ? "ok" : "MISSED");
-    std::printf("gzip: expat, no handlers                     %9.1f ms\n", g.expatGzipMs);
-    std::printf("gzip: full load                              %9.1f ms  %5.2f x gzip expat\n", g.gzipMs,
-                g.gzipMs / g.expatGzipMs);
-    Q_UNUSED(line);
+    row("(a) expat, no handlers", g.expatMs);
+    row("(b) full load (parse + index)", g.loadMs);
+    row("(c) restart from epg.index.json", g.restartMs);
+    row("gzip: expat, no handlers", g.expatGzipMs);
+    row("gzip: full load", g.gzipMs);
+    bar("(b) / (a), CPU", g.loadMs.cpuMs / g.expatMs.cpuMs, 1.5);
+    bar("(b) / (a), wall", g.loadMs.wallMs / g.expatMs.wallMs, 1.5);
+    bar("(c) / (b), CPU", g.restartMs.cpuMs / g.loadMs.cpuMs, 0.25);
+    bar("(c) / (b), wall", g.restartMs.wallMs / g.loadMs.wallMs, 0.25);
+    bar("(d) / file size", dRatio, 1.0);
+    bar("gzip full load / gzip expat, CPU", g.gzipMs.cpuMs / g.expatGzipMs.cpuMs, 1.5);
     return 0;
 }
