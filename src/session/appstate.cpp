@@ -6,6 +6,19 @@
 #include "xtream/xtreamclient.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+// Freeing 100 000 films (a million strings) takes tens of milliseconds: let a pool thread do it.
+// The strings are only referenced here or shared through atomic counts, so this is safe.
+template<typename T>
+void releaseElsewhere(QList<T> &&old)
+{
+    if (old.size() < 1000)
+        return;
+    (void)QtConcurrent::run([old = std::move(old)]() mutable { old.clear(); });
+}
+} // namespace
 
 // Coroutine bodies here avoid string literals and lambdas inside co_await expressions:
 // g++ 12 miscompiles both. Texts come from the small helpers instead.
@@ -55,7 +68,8 @@ void AppState::setCategories(QList<Category> categories)
 
 void AppState::setStreams(QList<LiveStream> streams)
 {
-    m_streams = std::move(streams);
+    std::swap(m_streams, streams);
+    releaseElsewhere(std::move(streams));
     Q_EMIT streamsChanged();
 }
 
@@ -67,7 +81,8 @@ void AppState::setVodCategories(QList<Category> categories)
 
 void AppState::setVodStreams(QList<VodStream> streams)
 {
-    m_vodStreams = std::move(streams);
+    std::swap(m_vodStreams, streams);
+    releaseElsewhere(std::move(streams));
     Q_EMIT vodStreamsChanged();
 }
 

@@ -43,6 +43,8 @@ QString timeoutMessage()
     return QCoreApplication::translate("QAbstractSocket", "Socket operation timed out");
 }
 
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 } // namespace
 
 XtreamClient::XtreamClient(const XtreamCreds &creds, QObject *parent)
@@ -87,7 +89,7 @@ void XtreamClient::sortCategories(QList<Category> &categories)
     });
 }
 
-QCoro::Task<XtreamResult<QByteArray>> XtreamClient::fetch(QUrl url)
+QCoro::Task<XtreamResult<QByteArrayList>> XtreamClient::fetch(QUrl url)
 {
     while (m_busy)
         co_await qCoro(this, &XtreamClient::callFinished);
@@ -101,6 +103,8 @@ QCoro::Task<XtreamResult<QByteArray>> XtreamClient::fetch(QUrl url)
     request.setTransferTimeout(m_silenceMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = m_nam->get(request);
+    // Bounded so that each hand-over to this thread stays small (see the reading below).
+    reply->setReadBufferSize(kReadBufferBytes);
     auto dropReply = qScopeGuard([&reply] {
         if (reply)
             reply->deleteLater();
@@ -115,9 +119,17 @@ QCoro::Task<XtreamResult<QByteArray>> XtreamClient::fetch(QUrl url)
             reply->abort();
     });
     total.start(m_totalMs);
+    // Taken piece by piece as it arrives: one copy of a 40 MB answer at the end would stall
+    // the main thread for tens of milliseconds. The pieces are joined on the decoding thread.
+    QByteArrayList chunks;
+    const auto reading = connect(reply, &QIODevice::readyRead, this, [&chunks, &reply] {
+        if (reply)
+            chunks.append(reply->readAll());
+    });
     if (!reply->isFinished())
         co_await qCoro(reply.data()).waitForFinished();
     total.stop();
+    disconnect(reading);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 399)
@@ -130,16 +142,40 @@ QCoro::Task<XtreamResult<QByteArray>> XtreamClient::fetch(QUrl url)
         // Qt's message can quote the address, which carries the password.
         co_return TransportError{reply->error(), redact(reply->errorString())};
     }
-    co_return reply->readAll();
+    if (reply->bytesAvailable() > 0)
+        chunks.append(reply->readAll());
+    co_return chunks;
 }
 
 namespace {
 // The answer can be tens of megabytes: decode (and sort) on a pool thread. Built outside the
 // coroutine because g++ 12 destroys lambda temporaries of a co_await expression twice.
 template<typename Decode>
-auto inPool(Decode decode, QByteArray bytes)
+auto inPool(Decode decode, QByteArrayList chunks)
 {
-    return QtConcurrent::run([decode, bytes = std::move(bytes)]() mutable { return decode(std::move(bytes)); });
+    return QtConcurrent::run([decode, chunks = std::move(chunks)]() mutable {
+        qsizetype size = 0;
+        for (const QByteArray &c : std::as_const(chunks))
+            size += c.size();
+        QByteArray joined;
+        // Room for the parser's read-ahead, so the decoder need not copy again.
+        joined.reserve(size + 64);
+        for (const QByteArray &c : std::as_const(chunks))
+            joined.append(c);
+        chunks.clear();
+        return decode(std::move(joined));
+    });
+}
+
+QByteArray firstBytes(const QByteArrayList &chunks, qsizetype n)
+{
+    QByteArray head;
+    for (const QByteArray &c : chunks) {
+        if (head.size() >= n)
+            break;
+        head.append(c.left(n - head.size()));
+    }
+    return head;
 }
 } // namespace
 
@@ -153,9 +189,9 @@ QCoro::Task<XtreamResult<T>> XtreamClient::get(Decode decode, std::optional<QStr
     if (!body)
         co_return body.template failure<T>();
 
-    QByteArray bytes = std::move(body).value();
-    const QByteArray head = bytes.left(200);
-    auto future = inPool(decode, std::move(bytes));
+    QByteArrayList chunks = std::move(body).value();
+    const QByteArray head = firstBytes(chunks, 200);
+    auto future = inPool(decode, std::move(chunks));
     auto decoded = co_await future;
     if (!decoded.value)
         co_return XtreamError::decoding(decodingDetail(decoded.error, head));

@@ -12,6 +12,7 @@
 #include "xtream/xtreamresult.h"
 
 #include <QCoroTask>
+#include <QByteArrayList>
 #include <QList>
 #include <QObject>
 #include <QUrl>
@@ -68,7 +69,7 @@ Q_SIGNALS:
 private:
     template<typename T, typename Decode>
     QCoro::Task<XtreamResult<T>> get(Decode decode, std::optional<QString> action, QueryItems extra);
-    QCoro::Task<XtreamResult<QByteArray>> fetch(QUrl url);
+    QCoro::Task<XtreamResult<QByteArrayList>> fetch(QUrl url);
 
     XtreamCreds m_creds;
     QNetworkAccessManager *m_nam;

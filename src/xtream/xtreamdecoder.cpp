@@ -314,12 +314,14 @@ ondemand::json_type documentType(ondemand::document &doc)
 template<typename T, typename F>
 XtreamDecoder::Result<T> run(QByteArray &json, F &&body)
 {
-    // The parser reads up to SIMDJSON_PADDING bytes past the end; give it room without copying twice.
-    json.reserve(json.size() + qsizetype(SIMDJSON_PADDING));
+    // The parser reads up to SIMDJSON_PADDING bytes past the end. Most answers arrive with that
+    // room already allocated (the client reserves it); only others are copied once.
+    if (json.data_ptr().freeSpaceAtEnd() < qsizetype(SIMDJSON_PADDING))
+        json.reserve(json.size() + qsizetype(SIMDJSON_PADDING));
     try {
         ondemand::parser parser;
         ondemand::document doc;
-        padded_string_view view(json.constData(), size_t(json.size()), size_t(json.capacity()));
+        padded_string_view view(json.constData(), size_t(json.size()), size_t(json.size()) + SIMDJSON_PADDING);
         if (auto err = parser.iterate(view).get(doc))
             fail(QStringLiteral("kein gültiges JSON (%1)").arg(QString::fromUtf8(error_message(err))));
         T value = body(doc);
@@ -342,6 +344,10 @@ XtreamDecoder::Result<QList<Record>> decodeList(QByteArray &json, F &&readField)
         if (doc.get_array().get(a))
             fail(QStringLiteral("erwartet eine Liste"));
         QList<Record> list;
+        // One cheap pass over the structure spares the list's regrowth copies on 100 000 records.
+        size_t count = 0;
+        if (!a.count_elements().get(count))
+            list.reserve(qsizetype(count));
         forEachElement(a, [&](qsizetype index, ondemand::value &v) {
             const auto et = typeOf(v);
             if (et != ondemand::json_type::object)
@@ -349,9 +355,8 @@ XtreamDecoder::Result<QList<Record>> decodeList(QByteArray &json, F &&readField)
             ondemand::object o;
             if (v.get_object().get(o))
                 fail(QStringLiteral("Eintrag %1 der Liste ist kein Objekt").arg(index));
-            Record r;
+            Record &r = list.emplace_back();
             forEachField(o, [&](std::string_view key, ondemand::value &value) { readField(r, key, value); });
-            list.push_back(std::move(r));
         });
         return list;
     });
