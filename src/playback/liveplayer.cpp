@@ -1,0 +1,304 @@
+#include "liveplayer.h"
+
+#include "qtsystemplayer.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace {
+
+// Unicode's Default_Ignorable_Code_Point: a decoded "title" made of such
+// characters is binary noise that happened to be valid UTF-8.
+bool isDefaultIgnorable(char32_t c)
+{
+    return c == 0x00AD || c == 0x034F || c == 0x061C || (c >= 0x115F && c <= 0x1160)
+        || (c >= 0x17B4 && c <= 0x17B5) || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F)
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164
+        || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8)
+        || (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+} // namespace
+
+LivePlayer::LivePlayer(QObject *parent)
+    : QObject(parent)
+{
+    m_watchdog.setInterval(kWatchdogMs);
+    connect(&m_watchdog, &QTimer::timeout, this, &LivePlayer::pruefeWiedergabe);
+    m_fortschrittTimer.setInterval(15000);
+    connect(&m_fortschrittTimer, &QTimer::timeout, this, &LivePlayer::fortschrittAktualisieren);
+    m_playerFactory = [](const QUrl &url) { return std::make_unique<QtSystemPlayer>(url); };
+    m_clock = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+LivePlayer::~LivePlayer() = default;
+
+void LivePlayer::setChannelName(const QString &name)
+{
+    if (m_channelName == name)
+        return;
+    m_channelName = name;
+    emit channelNameChanged();
+    emit erinnerungGeplantChanged();
+}
+
+void LivePlayer::setStreamUrl(const QUrl &url)
+{
+    if (m_streamUrl == url)
+        return;
+    m_streamUrl = url;
+    emit streamUrlChanged();
+}
+
+void LivePlayer::setErinnerungen(ErinnerungenStore *store)
+{
+    if (m_erinnerungen == store)
+        return;
+    disconnect(m_erinnerungenConnection);
+    m_erinnerungen = store;
+    if (store)
+        m_erinnerungenConnection = connect(store, &ErinnerungenStore::geplantChanged, this,
+                                           &LivePlayer::erinnerungGeplantChanged);
+    emit erinnerungenChanged();
+    emit erinnerungGeplantChanged();
+}
+
+void LivePlayer::setVideoOutput(QObject *output)
+{
+    if (m_videoOutput == output)
+        return;
+    m_videoOutput = output;
+    if (m_player)
+        m_player->setVideoOutput(output);
+    emit videoOutputChanged();
+}
+
+void LivePlayer::setErrorText(const QString &text)
+{
+    if (m_errorText != text) {
+        m_errorText = text;
+        emit errorTextChanged();
+    }
+}
+
+void LivePlayer::start()
+{
+    if (!m_streamUrl.isValid() || m_streamUrl.isEmpty()) {
+        setErrorText(QStringLiteral("Ungültige Stream-Adresse."));
+    } else {
+        setErrorText({});
+        m_startZeit = m_clock();
+        m_player = m_playerFactory(m_streamUrl);
+        if (m_videoOutput)
+            m_player->setVideoOutput(m_videoOutput);
+        m_player->play();
+        emit hatSystemPlayerChanged();
+        starteWatchdog();
+    }
+    fortschrittAktualisieren();
+    m_fortschrittTimer.start();
+    if (m_guideSource)
+        ladeGuide();
+}
+
+QCoro::Task<> LivePlayer::ladeGuide()
+{
+    QPointer<LivePlayer> self(this);
+    const QList<EpgListing> listings = co_await m_guideSource();
+    if (self)
+        self->setGuide(listings);
+}
+
+void LivePlayer::setGuide(const QList<EpgListing> &listings)
+{
+    m_epgNow = listings.size() > 0 ? std::optional(listings.at(0)) : std::nullopt;
+    m_epgNext = listings.size() > 1 ? std::optional(listings.at(1)) : std::nullopt;
+    emit epgChanged();
+    emit erinnerungGeplantChanged();
+    fortschrittAktualisieren();
+}
+
+void LivePlayer::starteWatchdog()
+{
+    m_watchdog.start();
+    emit watchdogAktivChanged();
+}
+
+void LivePlayer::stoppeWatchdog()
+{
+    if (m_watchdog.isActive()) {
+        m_watchdog.stop();
+        emit watchdogAktivChanged();
+    }
+}
+
+void LivePlayer::dropSystemPlayer()
+{
+    if (!m_player)
+        return;
+    m_player->pause();
+    m_player.reset();
+    emit hatSystemPlayerChanged();
+}
+
+LivePlayer::Pruefung LivePlayer::pruefe(bool itemFailed, bool playing, qint64 positionMs, double secondsSinceStart)
+{
+    if (itemFailed)
+        return Pruefung::AufVlc;
+    if (playing && positionMs > kStartedAfterMs)
+        return Pruefung::Gestartet;
+    if (secondsSinceStart > kStartLimitSeconds)
+        return Pruefung::AufVlc;
+    return Pruefung::Weiter;
+}
+
+void LivePlayer::pruefeWiedergabe()
+{
+    if (m_nutzeVlc || !m_player)
+        return;
+    const double elapsed = double(m_startZeit.msecsTo(m_clock())) / 1000.0;
+    switch (pruefe(m_player->itemFailed(), m_player->isPlaying(), m_player->positionMs(), elapsed)) {
+    case Pruefung::AufVlc:
+        aufVlcUmstellen();
+        break;
+    case Pruefung::Gestartet:
+        // Once the system player runs, it is trusted for the rest of the screen's life.
+        stoppeWatchdog();
+        break;
+    case Pruefung::Weiter:
+        break;
+    }
+}
+
+void LivePlayer::aufVlcUmstellen()
+{
+    if (m_nutzeVlc)
+        return;
+    stoppeWatchdog();
+    if (!m_streamUrl.isValid() || m_streamUrl.isEmpty()) {
+        setErrorText(QStringLiteral("Ungültige Stream-Adresse."));
+        return;
+    }
+    dropSystemPlayer();
+    m_nutzeVlc = true;
+    emit nutzeVlcChanged();
+    m_vlc.load(m_streamUrl, 0);
+}
+
+void LivePlayer::beenden()
+{
+    stoppeWatchdog();
+    m_fortschrittTimer.stop();
+    dropSystemPlayer();
+    m_vlc.stop();
+    m_vlc.detachVideo();
+}
+
+std::optional<double> LivePlayer::zahl(const std::optional<QString> &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!text || !decimal.match(*text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = text->toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<LivePlayer::Fortschritt> LivePlayer::sendungsFortschritt(const std::optional<EpgListing> &now,
+                                                                        double nowSecs)
+{
+    if (!now)
+        return std::nullopt;
+    const std::optional<double> start = zahl(now->start_timestamp);
+    const std::optional<double> stop = zahl(now->stop_timestamp);
+    if (!start || !stop || !(*start < *stop) || nowSecs < *start)
+        return std::nullopt;
+    Fortschritt f;
+    f.restMinuten = std::max<qint64>(0, qint64(std::trunc((*stop - nowSecs) / 60.0)));
+    f.anteil = std::clamp((nowSecs - *start) / (*stop - *start), 0.0, 1.0);
+    return f;
+}
+
+void LivePlayer::fortschrittAktualisieren()
+{
+    const auto f = sendungsFortschritt(m_epgNow, double(m_clock().toMSecsSinceEpoch()) / 1000.0);
+    if (f != m_fortschritt) {
+        m_fortschritt = f;
+        emit fortschrittChanged();
+    }
+}
+
+QString LivePlayer::titelAnzeige(const std::optional<QString> &title)
+{
+    if (!title)
+        return {};
+    const QByteArray raw = title->toLatin1();
+    // Strict Base64: padded to whole quads, nothing but the alphabet.
+    if (!title->isEmpty() && title->size() % 4 == 0 && QString::fromLatin1(raw) == *title) {
+        const auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = utf8(*decoded);
+            bool clean = !utf8.hasError() && !text.isEmpty();
+            for (char32_t c : text.toUcs4()) {
+                if (!clean)
+                    break;
+                clean = !isDefaultIgnorable(c);
+            }
+            if (clean)
+                return text;
+        }
+    }
+    return *title;
+}
+
+QString LivePlayer::jetztTitel() const
+{
+    return m_epgNow ? titelAnzeige(m_epgNow->title) : QString();
+}
+
+QString LivePlayer::danachTitel() const
+{
+    return m_epgNext ? titelAnzeige(m_epgNext->title) : QString();
+}
+
+std::optional<QDateTime> LivePlayer::danachStart() const
+{
+    if (!m_epgNext)
+        return std::nullopt;
+    const std::optional<double> secs = zahl(m_epgNext->start_timestamp);
+    if (!secs || *secs <= 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(*secs * 1000.0), Qt::UTC);
+}
+
+bool LivePlayer::glockeSichtbar() const
+{
+    return danachStart().has_value();
+}
+
+QString LivePlayer::erinnerungsId(const QString &sender, const QDateTime &start)
+{
+    return sender + u'|' + QString::number(start.toSecsSinceEpoch());
+}
+
+bool LivePlayer::erinnerungGeplant() const
+{
+    const auto start = danachStart();
+    return start && m_erinnerungen && m_erinnerungen->istGeplant(m_channelName, *start);
+}
+
+void LivePlayer::glockeAntippen()
+{
+    const auto start = danachStart();
+    if (!start || !m_erinnerungen)
+        return;
+    if (m_erinnerungen->istGeplant(m_channelName, *start))
+        m_erinnerungen->abbrechen(erinnerungsId(m_channelName, *start));
+    else
+        m_erinnerungen->planeAnfragen(danachTitel(), m_channelName, *start, 15);
+}

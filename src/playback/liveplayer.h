@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "guide/erinnerungenstore.h"
+#include "vlcplayback.h"
+#include "xtream/epglisting.h"
+
+class SystemPlayer;
+
+/// The state and rules of the full-screen live player: plays a channel with
+/// the system player, watches it every 2 s and switches once, for good, to
+/// libVLC when it fails or has not started after 12 s; now/next, programme
+/// progress and the reminder bell for the next programme.
+class LivePlayer : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY channelNameChanged)
+    /// The channel's HLS address as the session builds it; empty when there is none.
+    Q_PROPERTY(QUrl streamUrl READ streamUrl WRITE setStreamUrl NOTIFY streamUrlChanged)
+    Q_PROPERTY(ErinnerungenStore *erinnerungen READ erinnerungen WRITE setErinnerungen NOTIFY erinnerungenChanged)
+    Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
+    Q_PROPERTY(VlcPlayback *vlc READ vlc CONSTANT)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(bool nutzeVlc READ nutzeVlc NOTIFY nutzeVlcChanged)
+    Q_PROPERTY(bool hatSystemPlayer READ hatSystemPlayer NOTIFY hatSystemPlayerChanged)
+    Q_PROPERTY(bool watchdogAktiv READ watchdogAktiv NOTIFY watchdogAktivChanged)
+    Q_PROPERTY(bool hatJetzt READ hatJetzt NOTIFY epgChanged)
+    Q_PROPERTY(bool hatDanach READ hatDanach NOTIFY epgChanged)
+    Q_PROPERTY(QString jetztTitel READ jetztTitel NOTIFY epgChanged)
+    Q_PROPERTY(QString danachTitel READ danachTitel NOTIFY epgChanged)
+    Q_PROPERTY(bool hatFortschritt READ hatFortschritt NOTIFY fortschrittChanged)
+    Q_PROPERTY(double anteil READ anteil NOTIFY fortschrittChanged)
+    Q_PROPERTY(int restMinuten READ restMinuten NOTIFY fortschrittChanged)
+    Q_PROPERTY(bool glockeSichtbar READ glockeSichtbar NOTIFY epgChanged)
+    Q_PROPERTY(bool erinnerungGeplant READ erinnerungGeplant NOTIFY erinnerungGeplantChanged)
+
+public:
+    /// Progress of the running programme.
+    struct Fortschritt
+    {
+        double anteil = 0;   ///< 0 … 1
+        qint64 restMinuten = 0;
+        bool operator==(const Fortschritt &) const = default;
+    };
+    /// What a watchdog tick decides.
+    enum class Pruefung { Weiter, Gestartet, AufVlc };
+
+    using PlayerFactory = std::function<std::unique_ptr<SystemPlayer>(const QUrl &)>;
+    using GuideSource = std::function<QCoro::Task<QList<EpgListing>>()>;
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr int kWatchdogMs = 2000;
+    static constexpr double kStartLimitSeconds = 12.0;
+    static constexpr qint64 kStartedAfterMs = 500;
+
+    explicit LivePlayer(QObject *parent = nullptr);
+    ~LivePlayer() override;
+
+    QString channelName() const { return m_channelName; }
+    void setChannelName(const QString &name);
+    QUrl streamUrl() const { return m_streamUrl; }
+    void setStreamUrl(const QUrl &url);
+    ErinnerungenStore *erinnerungen() const { return m_erinnerungen; }
+    void setErinnerungen(ErinnerungenStore *store);
+    QObject *videoOutput() const { return m_videoOutput; }
+    void setVideoOutput(QObject *output);
+
+    VlcPlayback *vlc() { return &m_vlc; }
+    QString errorText() const { return m_errorText; }
+    bool nutzeVlc() const { return m_nutzeVlc; }
+    bool hatSystemPlayer() const { return bool(m_player); }
+    bool watchdogAktiv() const { return m_watchdog.isActive(); }
+    bool hatJetzt() const { return m_epgNow.has_value(); }
+    bool hatDanach() const { return m_epgNext.has_value(); }
+    QString jetztTitel() const;
+    QString danachTitel() const;
+    bool hatFortschritt() const { return m_fortschritt.has_value(); }
+    double anteil() const { return m_fortschritt ? m_fortschritt->anteil : 0; }
+    int restMinuten() const { return m_fortschritt ? int(m_fortschritt->restMinuten) : 0; }
+    bool glockeSichtbar() const;
+    bool erinnerungGeplant() const;
+
+    /// Test and composition hooks: how the system player is made, where the
+    /// short guide comes from, and what time it is.
+    void setPlayerFactory(PlayerFactory factory) { m_playerFactory = std::move(factory); }
+    void setGuideSource(GuideSource source) { m_guideSource = std::move(source); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    /// Element 0 becomes "now", element 1 "next".
+    void setGuide(const QList<EpgListing> &listings);
+    SystemPlayer *systemPlayer() const { return m_player.get(); }
+
+    /// Called when the screen is shown: starts the system player and the watchdog, loads the guide.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void starteWatchdog();
+    Q_INVOKABLE void pruefeWiedergabe();
+    Q_INVOKABLE void aufVlcUmstellen();
+    /// Called when the screen closes: watchdog off, both players stopped. A running recording goes on.
+    Q_INVOKABLE void beenden();
+    /// Plans or cancels the reminder for the next programme.
+    Q_INVOKABLE void glockeAntippen();
+    /// Recomputes the programme progress (the screen calls it as time passes).
+    Q_INVOKABLE void fortschrittAktualisieren();
+
+    static Pruefung pruefe(bool itemFailed, bool playing, qint64 positionMs, double secondsSinceStart);
+    static std::optional<Fortschritt> sendungsFortschritt(const std::optional<EpgListing> &now, double nowSecs);
+    /// A programme title as shown: Base64-decoded where that gives clean text, else as sent.
+    static QString titelAnzeige(const std::optional<QString> &title);
+    /// A strictly decimal number ("1700000000", "12.5"); none for anything else.
+    static std::optional<double> zahl(const std::optional<QString> &text);
+    /// The reminder key of a channel and start time: "Kanal A|600".
+    static QString erinnerungsId(const QString &sender, const QDateTime &start);
+
+signals:
+    void channelNameChanged();
+    void streamUrlChanged();
+    void erinnerungenChanged();
+    void videoOutputChanged();
+    void errorTextChanged();
+    void nutzeVlcChanged();
+    void hatSystemPlayerChanged();
+    void watchdogAktivChanged();
+    void epgChanged();
+    void fortschrittChanged();
+    void erinnerungGeplantChanged();
+
+private:
+    QCoro::Task<> ladeGuide();
+    std::optional<QDateTime> danachStart() const;
+    void setErrorText(const QString &text);
+    void stoppeWatchdog();
+    void dropSystemPlayer();
+
+    QString m_channelName;
+    QUrl m_streamUrl;
+    QPointer<ErinnerungenStore> m_erinnerungen;
+    QMetaObject::Connection m_erinnerungenConnection;
+    QPointer<QObject> m_videoOutput;
+    std::unique_ptr<SystemPlayer> m_player;
+    QString m_errorText;
+    std::optional<EpgListing> m_epgNow;
+    std::optional<EpgListing> m_epgNext;
+    std::optional<Fortschritt> m_fortschritt;
+    VlcPlayback m_vlc;
+    bool m_nutzeVlc = false;
+    QTimer m_watchdog;
+    QTimer m_fortschrittTimer;
+    QDateTime m_startZeit;
+    PlayerFactory m_playerFactory;
+    GuideSource m_guideSource;
+    Clock m_clock;
+};

@@ -1,0 +1,291 @@
+#include "playback/liveplayer.h"
+#include "playback/systemplayer.h"
+
+#include "demostreams.h"
+#include "fakenotificationserver.h"
+#include "platform/notificationcenter.h"
+#include "platform/settingsstore.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+/// A system player whose readings the test sets.
+struct FakeState
+{
+    bool failed = false;
+    bool playing = false;
+    qint64 positionMs = 0;
+    bool paused = false;
+    bool alive = false;
+};
+
+class FakePlayer : public SystemPlayer
+{
+public:
+    explicit FakePlayer(FakeState *s) : m_s(s) { m_s->alive = true; }
+    ~FakePlayer() override { m_s->alive = false; }
+    void play() override {}
+    void pause() override { m_s->paused = true; }
+    bool itemFailed() const override { return m_s->failed; }
+    bool isPlaying() const override { return m_s->playing; }
+    qint64 positionMs() const override { return m_s->positionMs; }
+    void setVideoOutput(QObject *) override {}
+
+private:
+    FakeState *m_s;
+};
+
+EpgListing listing(const QString &title, const QString &start, const QString &stop)
+{
+    EpgListing l;
+    l.title = title;
+    l.start_timestamp = start;
+    l.stop_timestamp = stop;
+    return l;
+}
+
+} // namespace
+
+/// The live player's rules: the watchdog's decisions and its one-way switch
+/// to libVLC, the programme progress, titles and the reminder bell.
+class TestLivePlayer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_streams.start()); }
+
+    void watchdogDecides_data()
+    {
+        using P = LivePlayer::Pruefung;
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<qint64>("positionMs");
+        QTest::addColumn<double>("elapsed");
+        QTest::addColumn<P>("decision");
+        QTest::newRow("failed item at once") << true << false << qint64(0) << 2.0 << P::AufVlc;
+        QTest::newRow("failed while playing") << true << true << qint64(3000) << 4.0 << P::AufVlc;
+        QTest::newRow("plays past 0.5 s") << false << true << qint64(501) << 2.0 << P::Gestartet;
+        QTest::newRow("exactly 0.5 s is not yet") << false << true << qint64(500) << 2.0 << P::Weiter;
+        QTest::newRow("time without playing state") << false << false << qint64(4000) << 6.0 << P::Weiter;
+        QTest::newRow("buffering, 12 s not passed") << false << false << qint64(0) << 12.0 << P::Weiter;
+        QTest::newRow("buffering past 12 s") << false << false << qint64(0) << 12.1 << P::AufVlc;
+        QTest::newRow("started late still counts") << false << true << qint64(800) << 30.0 << P::Gestartet;
+    }
+
+    void watchdogDecides()
+    {
+        QFETCH(bool, failed);
+        QFETCH(bool, playing);
+        QFETCH(qint64, positionMs);
+        QFETCH(double, elapsed);
+        QFETCH(LivePlayer::Pruefung, decision);
+        QCOMPARE(LivePlayer::pruefe(failed, playing, positionMs, elapsed), decision);
+    }
+
+    void missingAddressShowsTheError()
+    {
+        FakeState state;
+        LivePlayer live;
+        live.setPlayerFactory([&](const QUrl &) { return std::make_unique<FakePlayer>(&state); });
+        live.start();
+        QCOMPARE(live.errorText(), QStringLiteral("Ungültige Stream-Adresse."));
+        QVERIFY(!live.hatSystemPlayer());
+        QVERIFY(!state.alive);
+        QVERIFY(!live.watchdogAktiv());
+    }
+
+    void failingItemSwitchesAtTheNextTick()
+    {
+        FakeState state;
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.setPlayerFactory([&](const QUrl &) { return std::make_unique<FakePlayer>(&state); });
+        live.start();
+        QVERIFY(live.hatSystemPlayer());
+        QVERIFY(live.watchdogAktiv());
+
+        state.failed = true;
+        QVERIFY(!live.nutzeVlc()); // not before the tick
+        QTRY_VERIFY_WITH_TIMEOUT(live.nutzeVlc(), LivePlayer::kWatchdogMs + 1500);
+        QVERIFY(state.paused);
+        QVERIFY(!state.alive);
+        QVERIFY(!live.watchdogAktiv());
+        QVERIFY(live.errorText().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(live.vlc()->position() > 0.5, 20000); // libVLC plays the same address
+        live.aufVlcUmstellen(); // at most once: nothing reloads
+        live.beenden();
+        QVERIFY(!live.vlc()->isPlaying());
+    }
+
+    void stallSwitchesAfterTwelveSeconds()
+    {
+        FakeState state;
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.setClock([&] { return now; });
+        live.setPlayerFactory([&](const QUrl &) { return std::make_unique<FakePlayer>(&state); });
+        live.start();
+
+        now = now.addSecs(12);
+        live.pruefeWiedergabe();
+        QVERIFY(!live.nutzeVlc());
+        now = now.addMSecs(100);
+        live.pruefeWiedergabe();
+        QVERIFY(live.nutzeVlc());
+        live.beenden();
+    }
+
+    void startedPlayerIsTrustedForGood()
+    {
+        FakeState state;
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.setPlayerFactory([&](const QUrl &) { return std::make_unique<FakePlayer>(&state); });
+        live.start();
+        state.playing = true;
+        state.positionMs = 900;
+        live.pruefeWiedergabe();
+        QVERIFY(!live.watchdogAktiv());
+        state.failed = true; // no monitoring any more
+        QTest::qWait(LivePlayer::kWatchdogMs + 300);
+        QVERIFY(!live.nutzeVlc());
+        live.beenden();
+        QVERIFY(!state.alive);
+    }
+
+    void systemPlayerStartsTheLiveStream()
+    {
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.start();
+        QVERIFY(live.hatSystemPlayer());
+        // The real QMediaPlayer passes the watchdog's "started" rule well
+        // within its 12 s and libVLC is never asked.
+        QTRY_VERIFY_WITH_TIMEOUT(!live.watchdogAktiv(), 15000);
+        QVERIFY(!live.nutzeVlc());
+        QVERIFY(live.systemPlayer()->positionMs() > LivePlayer::kStartedAfterMs);
+        live.beenden();
+        QVERIFY(!live.hatSystemPlayer());
+    }
+
+    void progress_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<double>("now");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<double>("anteil");
+        QTest::addColumn<int>("rest");
+        QTest::newRow("half way") << "1000" << "4600" << 2800.0 << true << 0.5 << 30;
+        QTest::newRow("over: full, 0 min") << "1000" << "4600" << 5000.0 << true << 1.0 << 0;
+        QTest::newRow("not begun") << "1000" << "4600" << 900.0 << false << 0.0 << 0;
+        QTest::newRow("minutes truncated") << "0" << "600" << 1.0 << true << 1.0 / 600 << 9;
+        QTest::newRow("start not before stop") << "4600" << "4600" << 4600.0 << false << 0.0 << 0;
+        QTest::newRow("leading blank") << " 1000" << "4600" << 2800.0 << false << 0.0 << 0;
+        QTest::newRow("not a number") << "1000" << "bald" << 2800.0 << false << 0.0 << 0;
+        QTest::newRow("empty") << "" << "4600" << 2800.0 << false << 0.0 << 0;
+    }
+
+    void progress()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
+        QFETCH(double, now);
+        QFETCH(bool, shown);
+        QFETCH(double, anteil);
+        QFETCH(int, rest);
+        const auto f = LivePlayer::sendungsFortschritt(listing("x", start, stop), now);
+        QCOMPARE(f.has_value(), shown);
+        if (shown) {
+            QCOMPARE(f->anteil, anteil);
+            QCOMPARE(f->restMinuten, qint64(rest));
+        }
+        QVERIFY(!LivePlayer::sendungsFortschritt(std::nullopt, now));
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<std::optional<QString>>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Base64") << std::optional<QString>("TmFjaHJpY2h0ZW4=") << "Nachrichten";
+        QTest::newRow("Base64 with umlauts") << std::optional<QString>(QString::fromLatin1(QString("Grüße aus Köln").toUtf8().toBase64()))
+                                             << "Grüße aus Köln";
+        QTest::newRow("plain text") << std::optional<QString>("Tagesschau") << "Tagesschau";
+        QTest::newRow("decodes to no UTF-8") << std::optional<QString>("News") << "News";
+        QTest::newRow("decodes to an invisible mark") << std::optional<QString>("4oCL") << "4oCL";
+        QTest::newRow("unpadded is not Base64") << std::optional<QString>("TmFjaHJpY2h0ZW4") << "TmFjaHJpY2h0ZW4";
+        QTest::newRow("absent") << std::optional<QString>() << "";
+    }
+
+    void titles()
+    {
+        QFETCH(std::optional<QString>, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(LivePlayer::titelAnzeige(raw), shown);
+    }
+
+    void guideFillsNowAndNext()
+    {
+        LivePlayer live;
+        QSignalSpy changed(&live, &LivePlayer::epgChanged);
+        live.setGuide({});
+        QVERIFY(!live.hatJetzt() && !live.hatDanach() && !live.glockeSichtbar());
+
+        live.setGuide({listing("VGFnZXNzY2hhdQ==", "1000", "4600")});
+        QVERIFY(live.hatJetzt());
+        QCOMPARE(live.jetztTitel(), QStringLiteral("Tagesschau"));
+        QVERIFY(!live.hatDanach());
+        QVERIFY(!live.glockeSichtbar());
+
+        for (const QString &start : {QString("0"), QString(), QString("gleich")}) {
+            live.setGuide({listing("a", "1000", "4600"), listing("b", start, "9000")});
+            QVERIFY(live.hatDanach());
+            QVERIFY2(!live.glockeSichtbar(), qPrintable(start));
+        }
+        live.setGuide({listing("a", "1000", "4600"), listing("V2V0dGVy", "4600", "5000"), listing("c", "5000", "6000")});
+        QCOMPARE(live.danachTitel(), QStringLiteral("Wetter"));
+        QVERIFY(live.glockeSichtbar());
+        QVERIFY(changed.count() >= 5);
+    }
+
+    void bellPlansAndCancelsTheSameReminder()
+    {
+        QCOMPARE(LivePlayer::erinnerungsId("Kanal A", QDateTime::fromSecsSinceEpoch(600, Qt::UTC)),
+                 QStringLiteral("Kanal A|600"));
+
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath("settings.json"));
+        FakeNotificationServer server;
+        QVERIFY(server.registerOnBus());
+        NotificationCenter center(&settings);
+        ErinnerungenStore store(&settings, &center);
+
+        const qint64 start = QDateTime::currentSecsSinceEpoch() + 3600;
+        LivePlayer live;
+        live.setChannelName("Kanal A");
+        live.setErinnerungen(&store);
+        live.setGuide({listing("a", "1000", "4600"), listing("V2V0dGVy", QString::number(start), QString::number(start + 600))});
+        QVERIFY(live.glockeSichtbar());
+        QVERIFY(!live.erinnerungGeplant());
+
+        live.glockeAntippen();
+        QTRY_VERIFY_WITH_TIMEOUT(live.erinnerungGeplant(), 10000);
+        QCOMPARE(store.geplant().size(), 1);
+        QCOMPARE(store.geplant().first().titel, QStringLiteral("Wetter"));
+        QCOMPARE(store.geplant().first().id, QStringLiteral("Kanal A|%1").arg(start));
+
+        live.glockeAntippen();
+        QTRY_VERIFY_WITH_TIMEOUT(!live.erinnerungGeplant(), 10000);
+        QVERIFY(store.geplant().isEmpty());
+    }
+
+private:
+    DemoStreams m_streams;
+};
+
+QTEST_MAIN(TestLivePlayer)
+#include "tst_liveplayer.moc"
