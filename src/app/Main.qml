@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvanta.App
 import Orvanta.Platform
+import Orvanta.Shared
 
 ApplicationWindow {
     id: window
@@ -20,10 +21,8 @@ ApplicationWindow {
     Material.background: Theme.background
     color: Theme.background
 
-    PlaceholderPage {
-        objectName: "placeholderPage"
+    RootView {
         anchors.fill: parent
-        title: "Orvanta Player"
-        symbol: "play.circle.fill"
+        app: Shared.app
     }
 }

@@ -1,12 +1,22 @@
 #include "compositionroot.h"
 
+#include "guide/erinnerungenstore.h"
+#include "guide/xmltvepg.h"
 #include "imagenetworkfactory.h"
+#include "live/channelprefs.h"
+#include "offline/recorder.h"
+#include "parental/parentalcontrol.h"
 #include "platform/apppaths.h"
+#include "platform/keychainstore.h"
 #include "platform/logging.h"
+#include "platform/notificationcenter.h"
+#include "platform/settingsstore.h"
+#include "session/appstate.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQmlPropertyMap>
 #include <QQuickStyle>
@@ -71,9 +81,35 @@ void CompositionRoot::share(const char *name, QObject *object)
 
 void CompositionRoot::createStateObjects()
 {
-    // The state objects join here as their areas land, in the order listed in
-    // the header, each shared under its name, e.g.:
-    //   m_app = std::make_unique<AppState>(...);  share("app", m_app.get());
+    m_settings = std::make_unique<SettingsStore>();
+    // A run with its own data folder (the demo, tests by hand) keeps its lines
+    // apart from the user's own, as it does with every file.
+    QString service = QString::fromLatin1(KeychainStore::kDefaultService);
+    if (m_launch && !m_launch->dataDirectory().isEmpty())
+        service += QStringLiteral(":") + m_launch->dataDirectory();
+    m_keychain = std::make_unique<KeychainStore>(service);
+    m_notifications = std::make_unique<NotificationCenter>(m_settings.get());
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    // In the order of the header; a slot not yet filled is shared once its area lands.
+    m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+    share("app", m_app.get());
+    // downloads: DownloadsStore
+    m_channelPrefs = std::make_unique<ChannelPrefs>(*m_settings);
+    share("channelPrefs", m_channelPrefs.get());
+    // resume: ResumeStore
+    m_parental = std::make_unique<ParentalControl>(*m_settings);
+    share("parental", m_parental.get());
+    // tmdb: TmdbService
+    m_epg = std::make_unique<XmltvEpg>(m_network.get());
+    share("epg", m_epg.get());
+    // profiles: ProfileStore
+    m_recorder = std::make_unique<Recorder>();
+    share("recorder", m_recorder.get());
+    m_erinnerungen = std::make_unique<ErinnerungenStore>(m_settings.get(), m_notifications.get());
+    share("erinnerungen", m_erinnerungen.get());
+    // ratings: RatingsService
 }
 
 bool CompositionRoot::load()

@@ -7,10 +7,20 @@
 #include <QTranslator>
 #include <memory>
 
+class AppState;
+class ChannelPrefs;
+class ErinnerungenStore;
+class ImageNetworkFactory;
+class KeychainStore;
+class NotificationCenter;
+class ParentalControl;
+class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQmlPropertyMap;
 class QQuickWindow;
-class ImageNetworkFactory;
+class Recorder;
+class SettingsStore;
+class XmltvEpg;
 
 /// Creates the app's long-lived state objects once, in a fixed order, hands
 /// them to every screen and opens the window.
@@ -50,19 +60,27 @@ private:
     QPointer<LaunchOptions> m_launch;
     QQmlPropertyMap *m_shared;
 
-    // Long-lived state objects, declared (and so created) in the order the app
-    // needs them; each later one may take an earlier one in its constructor.
-    //   app (AppState)            — session area
-    //   downloads (DownloadsStore) — offline area
-    //   channelPrefs (ChannelPrefs) — live area
-    //   resume (ResumeStore)       — playback area
-    //   parental (ParentalControl) — parental area
-    //   tmdb (TmdbService)         — catalogue area
-    //   epg (XmltvEpg)             — guide area
-    //   profiles (ProfileStore)    — session area
-    //   recorder (Recorder)        — offline area
-    //   erinnerungen (ErinnerungenStore) — guide area
-    //   ratings (RatingsService)   — catalogue area
+    // Platform services the state objects are built on.
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<KeychainStore> m_keychain;
+    std::unique_ptr<NotificationCenter> m_notifications;
+    /// The shared session for the guide, the panel and metadata.
+    std::unique_ptr<QNetworkAccessManager> m_network;
+
+    // Long-lived state objects, declared (and so created) in this order; each
+    // later one may take an earlier one in its constructor. Slots still empty
+    // are filled when their areas land.
+    std::unique_ptr<AppState> m_app;
+    //   downloads (DownloadsStore)    — offline area
+    std::unique_ptr<ChannelPrefs> m_channelPrefs;
+    //   resume (ResumeStore)          — playback area
+    std::unique_ptr<ParentalControl> m_parental;
+    //   tmdb (TmdbService)            — catalogue area
+    std::unique_ptr<XmltvEpg> m_epg;
+    //   profiles (ProfileStore)       — session area
+    std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<ErinnerungenStore> m_erinnerungen;
+    //   ratings (RatingsService)      — catalogue area
 
     std::unique_ptr<ImageNetworkFactory> m_imageFactory;
     // Last member: the engine and its window go before the state objects they show.

@@ -28,12 +28,15 @@ public:
     QString user() const { return m_user; }
     QString password() const { return m_password; }
     bool tour() const { return m_tour; }
+    /// The --data-dir folder, absolute; empty for the XDG folders.
+    QString dataDirectory() const { return m_dataDirectory; }
     bool hasLogin() const { return !m_server.isEmpty() && !m_user.isEmpty() && !m_password.isEmpty(); }
 
     void setServer(const QString &v) { m_server = v; }
     void setUser(const QString &v) { m_user = v; }
     void setPassword(const QString &v) { m_password = v; }
     void setTour(bool v) { m_tour = v; }
+    void setDataDirectory(const QString &v) { m_dataDirectory = v; }
 
     /// The instance the composition root hands to QML; engines never own it.
     static LaunchOptions *create(QQmlEngine *, QJSEngine *);
@@ -43,5 +46,6 @@ private:
     QString m_server;
     QString m_user;
     QString m_password;
+    QString m_dataDirectory;
     bool m_tour = false;
 };

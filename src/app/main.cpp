@@ -6,6 +6,7 @@
 #include "toursteps.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -66,10 +67,12 @@ int main(int argc, char *argv[])
     parser.addOptions({server, user, passwordFile, dataDir, tour});
     parser.process(app);
 
-    if (parser.isSet(dataDir))
-        AppPaths::setBaseDirectory(parser.value(dataDir));
-
     LaunchOptions launch;
+    if (parser.isSet(dataDir)) {
+        const QString dir = QDir(parser.value(dataDir)).absolutePath();
+        AppPaths::setBaseDirectory(dir);
+        launch.setDataDirectory(dir);
+    }
     launch.setServer(parser.value(server));
     launch.setUser(parser.value(user));
     if (parser.isSet(passwordFile)) {

@@ -1,0 +1,246 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Orvanta.App
+import Orvanta.Platform
+import Orvanta.Session
+import Orvanta.Platform
+
+// The login screen: the provider's address and account, typed or prefilled
+// from the command line. Logging in is AppState's work; this screen only
+// enables the button, shows the progress and the error.
+Page {
+    id: login
+    objectName: "loginView"
+
+    required property AppState app
+    /// Pairing screen shown as a sheet; the pairing button stays hidden while there is none.
+    property Component pairingView: null
+
+    property alias host: hostField.text
+    property alias username: userField.text
+    property alias password: passwordField.text
+    property bool showPairing: false
+
+    // The text as typed counts: a field holding only a blank is filled.
+    readonly property bool canConnect: host.length > 0 && username.length > 0
+                                       && password.length > 0 && !app.isLoading
+
+    /// Fills the form (the tour and tests use it).
+    function fill(newHost, newUser, newPassword) {
+        host = newHost
+        username = newUser
+        password = newPassword
+    }
+
+    function submit() {
+        if (!canConnect)
+            return
+        app.startLogin(host, username, password)
+    }
+
+    Component.onCompleted: fill(Launch.server, Launch.user, Launch.password)
+
+    background: Rectangle { color: Theme.background }
+
+    header: Label {
+        text: "Orvanta Player"
+        font.pixelSize: Theme.largeTitle
+        font.weight: Font.Bold
+        color: Theme.textPrimary
+        leftPadding: Theme.padding
+        topPadding: 24
+        bottomPadding: Theme.spacing
+    }
+
+    component SectionBox: Rectangle {
+        default property alias content: column.data
+        Layout.fillWidth: true
+        implicitHeight: column.implicitHeight
+        radius: Theme.radius
+        color: Theme.surface
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            spacing: 0
+        }
+    }
+
+    component FormField: TextField {
+        Layout.fillWidth: true
+        Layout.leftMargin: Theme.padding
+        Layout.rightMargin: Theme.padding
+        font.pixelSize: Theme.body
+        color: Theme.textPrimary
+        placeholderTextColor: Theme.textSecondary
+        background: Item {}
+    }
+
+    component Separator: Rectangle {
+        Layout.fillWidth: true
+        Layout.leftMargin: Theme.padding
+        implicitHeight: 1
+        color: Theme.separator
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: form.implicitHeight + 2 * Theme.padding
+        boundsBehavior: Flickable.StopAtBounds
+
+        ColumnLayout {
+            id: form
+            x: Theme.padding
+            y: Theme.padding
+            width: parent.width - 2 * Theme.padding
+            spacing: Theme.spacing
+
+            Label {
+                text: "Panel-Zugang"
+                font.pixelSize: Theme.footnote
+                color: Theme.textSecondary
+                leftPadding: Theme.padding
+            }
+
+            SectionBox {
+                FormField {
+                    id: hostField
+                    objectName: "hostField"
+                    onAccepted: login.submit()
+                    placeholderText: "http://mein-anbieter.de:8080"
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    focus: true
+                }
+                Separator {}
+                FormField {
+                    id: userField
+                    objectName: "userField"
+                    onAccepted: login.submit()
+                    placeholderText: "Benutzername"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                }
+                Separator {}
+                FormField {
+                    id: passwordField
+                    objectName: "passwordField"
+                    onAccepted: login.submit()
+                    placeholderText: "Passwort"
+                    echoMode: TextInput.Password
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                }
+            }
+
+            Label {
+                Layout.fillWidth: true
+                text: "Der Player enthält keine Senderliste. Er verbindet sich ausschließlich mit dem Panel, dessen Zugang du hier einträgst."
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.footnote
+                color: Theme.textSecondary
+                leftPadding: Theme.padding
+                rightPadding: Theme.padding
+            }
+
+            Label {
+                objectName: "keychainWarning"
+                Layout.fillWidth: true
+                visible: !login.app.keychainAvailable
+                text: login.app.keychainUnavailableText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.footnote
+                color: Theme.yellow
+                leftPadding: Theme.padding
+                rightPadding: Theme.padding
+            }
+
+            SectionBox {
+                objectName: "errorSection"
+                Layout.topMargin: Theme.spacing
+                visible: login.app.hasError
+                Label {
+                    objectName: "errorLabel"
+                    Layout.fillWidth: true
+                    Layout.margins: Theme.padding
+                    text: login.app.errorText
+                    wrapMode: Text.Wrap
+                    color: Theme.red
+                    font.pixelSize: Theme.body
+                }
+            }
+
+            SectionBox {
+                Layout.topMargin: Theme.spacing
+
+                ItemDelegate {
+                    id: connectButton
+                    objectName: "connectButton"
+                    Layout.fillWidth: true
+                    implicitHeight: Theme.rowHeight
+                    enabled: login.canConnect
+                    onClicked: login.submit()
+                    contentItem: Item {
+                        BusyIndicator {
+                            objectName: "connectBusy"
+                            anchors.centerIn: parent
+                            height: parent.height
+                            width: height
+                            running: login.app.isLoading
+                            visible: running
+                        }
+                        Label {
+                            anchors.centerIn: parent
+                            visible: !login.app.isLoading
+                            text: "Verbinden"
+                            font.pixelSize: Theme.body
+                            font.weight: Font.DemiBold
+                            color: connectButton.enabled ? Theme.accent : Theme.textSecondary
+                        }
+                    }
+                }
+
+                Separator { visible: pairingButton.visible }
+
+                ItemDelegate {
+                    id: pairingButton
+                    objectName: "pairingButton"
+                    Layout.fillWidth: true
+                    implicitHeight: Theme.rowHeight
+                    visible: login.pairingView !== null
+                    onClicked: login.showPairing = true
+                    contentItem: RowLayout {
+                        spacing: Theme.spacing
+                        Icon {
+                            name: "qrcode"
+                            size: 20
+                            color: Theme.accent
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: "Stattdessen mit Panel koppeln"
+                            font.pixelSize: Theme.body
+                            color: Theme.accent
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    onShowPairingChanged: showPairing ? pairingSheet.open() : pairingSheet.close()
+
+    Drawer {
+        id: pairingSheet
+        objectName: "pairingSheet"
+        edge: Qt.BottomEdge
+        width: login.width
+        height: login.height * 0.92
+        onClosed: login.showPairing = false
+        Loader {
+            anchors.fill: parent
+            active: login.showPairing
+            sourceComponent: login.pairingView
+        }
+    }
+}
