@@ -1,0 +1,67 @@
+import QtQuick
+import QtTest
+import Orvanta.App
+import Orvanta.Platform
+
+Item {
+    width: 430
+    height: 900
+
+    LoginView {
+        id: view
+        anchors.fill: parent
+        app: appState
+    }
+
+    TestCase {
+        name: "LoginView"
+        when: windowShown
+
+        function init() {
+            appState.logout()
+            view.fill("", "", "")
+        }
+
+        function button() { return findChild(view, "connectButton") }
+
+        function test_connectButtonNeedsAllThreeFields_data() {
+            return [
+                { tag: "all empty", host: "", user: "", pass: "", enabled: false },
+                { tag: "no server", host: "", user: "demo", pass: "demo", enabled: false },
+                { tag: "no user", host: "http://h:8080", user: "", pass: "demo", enabled: false },
+                { tag: "no password", host: "http://h:8080", user: "demo", pass: "", enabled: false },
+                { tag: "blanks count as typed", host: " ", user: " ", pass: " ", enabled: true },
+                { tag: "all filled", host: "http://h:8080", user: "demo", pass: "demo", enabled: true }
+            ]
+        }
+
+        function test_connectButtonNeedsAllThreeFields(data) {
+            view.fill(data.host, data.user, data.pass)
+            compare(button().enabled, data.enabled)
+        }
+
+        function test_refusedLoginShowsRedErrorAfterEnter() {
+            verify(!findChild(view, "errorSection").visible)
+            view.fill(demoUrl, "demo", "falsch")
+            const password = findChild(view, "passwordField")
+            password.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            const error = findChild(view, "errorLabel")
+            tryCompare(error, "text", "Login abgelehnt — Zugangsdaten prüfen.", 10000)
+            verify(findChild(view, "errorSection").visible)
+            compare(Qt.colorEqual(error.color, Theme.red), true)
+            verify(button().enabled)
+        }
+
+        function test_buttonBusyAndDisabledWhileChannelsLoad() {
+            demo.setFault("get_live_streams", "stall:1500*1")
+            view.fill(demoUrl, "demo", "demo")
+            mouseClick(button())
+            tryCompare(appState, "isLoading", true, 10000)
+            verify(!button().enabled)
+            verify(findChild(view, "connectBusy").visible)
+            tryCompare(appState, "isLoading", false, 10000)
+            verify(appState.hasCreds)
+        }
+    }
+}
