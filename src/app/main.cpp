@@ -1,8 +1,10 @@
 #include "compositionroot.h"
+#include "guide/epgdiagnostics.h"
 #include "launchoptions.h"
 #include "platform/apppaths.h"
 #include "qmlplugins.h"
 #include "screenshottour.h"
+#include "session/probe.h"
 #include "toursteps.h"
 
 #include <QCommandLineParser>
@@ -23,14 +25,24 @@ int fail(const QString &message)
 // Diagnostic sub-commands run without a window and return before the GUI starts.
 int runDiagnostics(int argc, char *argv[], bool *handled)
 {
-    *handled = false;
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    Q_UNUSED(args);
-    // --probe (session area) and --epg FILE (guide area) are dispatched here
-    // once their entry points exist.
-    return 0;
+    const bool probe = args.contains(QStringLiteral("--probe"));
+    const bool epg = args.contains(QStringLiteral("--epg"));
+    *handled = probe || epg;
+    if (!*handled)
+        return 0;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Orvanta Player"));
+    // German numbers and Qt's German transport errors, as in the window.
+    CompositionRoot::applyProcessSettings();
+    if (epg)
+        return runEpgDiagnostics(args);
+    // The probe takes only its own flags.
+    args.removeFirst();
+    args.removeAll(QStringLiteral("--probe"));
+    return runProbe(args);
 }
 
 } // namespace
