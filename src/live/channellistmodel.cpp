@@ -4,6 +4,7 @@
 #include "guide/epgschedule.h"
 #include "guide/xmltvepg.h"
 #include "parental/parentalcontrol.h"
+#include "session/appstate.h"
 #include "xtream/namecompare.h"
 
 #include <algorithm>
@@ -91,6 +92,113 @@ void ChannelListModel::setSources(ChannelPrefs *prefs, XmltvEpg *epg, ParentalCo
     resort();
     rebuildCategoryBar();
     recompute();
+    Q_EMIT sourcesChanged();
+}
+
+AppState *ChannelListModel::appState() const { return m_appState; }
+ChannelPrefs *ChannelListModel::channelPrefs() const { return m_prefs; }
+XmltvEpg *ChannelListModel::epg() const { return m_epg; }
+ParentalControl *ChannelListModel::parental() const { return m_parental; }
+
+void ChannelListModel::setChannelPrefs(ChannelPrefs *prefs)
+{
+    if (prefs != m_prefs)
+        setSources(prefs, m_epg, m_parental);
+}
+
+void ChannelListModel::setEpg(XmltvEpg *epg)
+{
+    if (epg != m_epg)
+        setSources(m_prefs, epg, m_parental);
+}
+
+void ChannelListModel::setParental(ParentalControl *parental)
+{
+    if (parental != m_parental)
+        setSources(m_prefs, m_epg, parental);
+}
+
+void ChannelListModel::setAppState(AppState *appState)
+{
+    if (appState == m_appState)
+        return;
+    if (m_appState)
+        disconnect(m_appState, nullptr, this, nullptr);
+    m_appState = appState;
+    if (appState) {
+        connect(appState, &AppState::streamsChanged, this, [this] { setStreams(m_appState->streams()); });
+        connect(appState, &AppState::categoriesChanged, this,
+                [this] { setCategories(m_appState->categories(), m_appState->catNameByID()); });
+        connect(appState, &AppState::selectedCategoryChanged, this,
+                [this] { setSelectedCategory(m_appState->selectedCategory()); });
+        pullFromAppState();
+    }
+    Q_EMIT appStateChanged();
+}
+
+void ChannelListModel::pullFromAppState()
+{
+    // One recompute for all three inputs: setStreams runs it last.
+    m_categories = m_appState->categories();
+    m_catNameByID = m_appState->catNameByID();
+    rebuildCategoryBar();
+    if (m_selectedCategory != m_appState->selectedCategory()) {
+        m_selectedCategory = m_appState->selectedCategory();
+        Q_EMIT selectedCategoryChanged();
+    }
+    setStreams(m_appState->streams());
+}
+
+void ChannelListModel::selectCategory(const QString &categoryId)
+{
+    const std::optional<QString> id = categoryId.isEmpty() ? std::nullopt : std::optional(categoryId);
+    // The session owns the selection; the list follows its change signal.
+    if (m_appState)
+        m_appState->setSelectedCategory(id);
+    else
+        setSelectedCategory(id);
+}
+
+bool ChannelListModel::needsPin(int row) const
+{
+    if (!m_parental || row < 0 || row >= int(m_rows.size()))
+        return false;
+    const LiveStream &s = m_streams.at(m_rows[row].stream);
+    const QString category = s.category_id ? m_catNameByID.value(*s.category_id, kNoCategory) : kNoCategory;
+    return m_parental->needsPin(s.stream_id, category, s.name);
+}
+
+QVariantList ChannelListModel::visibleStreamsVariant() const
+{
+    QVariantList out;
+    out.reserve(qsizetype(m_visible.size()));
+    for (qsizetype i : m_visible)
+        out.append(QVariant::fromValue(m_streams.at(i)));
+    return out;
+}
+
+// GCC 12 mishandles locals in nested scopes that hold a co_await, so all
+// locals live at function scope.
+QCoro::Task<> ChannelListModel::startUp()
+{
+    QPointer<AppState> app = m_appState;
+    QPointer<XmltvEpg> epg = m_epg;
+    QString guideUrl;
+    if (!app)
+        co_return;
+    if (app->streams().isEmpty())
+        co_await app->load();
+    if (!app || !epg || epg->isReady())
+        co_return;
+    guideUrl = app->xmltvURLStringValue();
+    if (guideUrl.isEmpty())
+        co_return;
+    co_await epg->ensureLoaded(guideUrl, false);
+}
+
+void ChannelListModel::runStartUp()
+{
+    startUp();
 }
 
 void ChannelListModel::setStreams(const QList<LiveStream> &streams)
@@ -398,6 +506,14 @@ QVariant ChannelListModel::streamAt(int row) const
     if (row < 0 || row >= int(m_rows.size()))
         return {};
     return QVariant::fromValue(m_streams.at(m_rows[row].stream));
+}
+
+int ChannelListModel::rowOf(qint64 streamId) const
+{
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        if (m_streams.at(m_rows[r].stream).stream_id == streamId)
+            return int(r);
+    return -1;
 }
 
 int ChannelListModel::rowCount(const QModelIndex &parent) const

@@ -4,6 +4,7 @@
 #include "xtream/livestream.h"
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
@@ -14,6 +15,12 @@
 #include <optional>
 #include <vector>
 
+Q_MOC_INCLUDE("session/appstate.h")
+Q_MOC_INCLUDE("live/channelprefs.h")
+Q_MOC_INCLUDE("guide/xmltvepg.h")
+Q_MOC_INCLUDE("parental/parentalcontrol.h")
+
+class AppState;
 class ChannelPrefs;
 class EpgSchedule;
 class ParentalControl;
@@ -32,6 +39,11 @@ class ChannelListModel : public QAbstractListModel
     Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY layoutRecomputed)
     /// Non-hidden categories in the user's order, as {categoryId, categoryName} maps.
     Q_PROPERTY(QVariantList categoryBar READ categoryBar NOTIFY categoryBarChanged)
+    /// The session the list follows: its channels, categories and selected category.
+    Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(ChannelPrefs *channelPrefs READ channelPrefs WRITE setChannelPrefs NOTIFY sourcesChanged)
+    Q_PROPERTY(XmltvEpg *epg READ epg WRITE setEpg NOTIFY sourcesChanged)
+    Q_PROPERTY(ParentalControl *parental READ parental WRITE setParental NOTIFY sourcesChanged)
 
 public:
     enum Role {
@@ -63,6 +75,26 @@ public:
     void setStreams(const QList<LiveStream> &streams);
     void setCategories(const QList<Category> &categories, const QHash<QString, QString> &catNameByID);
     void setSelectedCategory(const std::optional<QString> &categoryId);
+    AppState *appState() const;
+    void setAppState(AppState *appState);
+    ChannelPrefs *channelPrefs() const;
+    void setChannelPrefs(ChannelPrefs *prefs);
+    XmltvEpg *epg() const;
+    void setEpg(XmltvEpg *epg);
+    ParentalControl *parental() const;
+    void setParental(ParentalControl *parental);
+
+    /// Selects a category (an empty id: all channels), in the session when there is one.
+    Q_INVOKABLE void selectCategory(const QString &categoryId);
+    /// Whether playing row `row` must first ask for the PIN.
+    Q_INVOKABLE bool needsPin(int row) const;
+    /// The visible channels in display order, as LiveStream values (for the guide grid).
+    Q_INVOKABLE QVariantList visibleStreamsVariant() const;
+    /// The first-show task: channels when there are none, then the guide when it
+    /// is not ready and the line has a guide address.
+    QCoro::Task<> startUp();
+    Q_INVOKABLE void runStartUp();
+
     /// The clock for now/next lines; tests pin it.
     void setClock(std::function<QDateTime()> clock);
 
@@ -87,6 +119,8 @@ public:
     /// Section keys are "<order>\x1f<title>"; this gives the title back.
     Q_INVOKABLE static QString sectionTitle(const QString &sectionKey);
     Q_INVOKABLE QVariant streamAt(int row) const;
+    /// The row showing channel `streamId`, or -1.
+    Q_INVOKABLE int rowOf(qint64 streamId) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -97,6 +131,8 @@ Q_SIGNALS:
     void selectedCategoryChanged();
     void categoryBarChanged();
     void layoutRecomputed();
+    void appStateChanged();
+    void sourcesChanged();
 
 private:
     struct Row
@@ -120,6 +156,9 @@ private:
     bool isLocked(qint64 id) const;
     void refreshMarks();
 
+    void pullFromAppState();
+
+    QPointer<AppState> m_appState;
     QPointer<ChannelPrefs> m_prefs;
     QPointer<XmltvEpg> m_epg;
     QPointer<ParentalControl> m_parental;

@@ -1,0 +1,663 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvanta.Platform
+import Orvanta.Session
+import Orvanta.Guide
+import Orvanta.Parental
+import Orvanta.Live
+
+// The live-TV screen: category row, favourites, channels by group or counted,
+// search, sort menu, guide sheet, and the start of playback (behind the PIN
+// when the channel is protected).
+Page {
+    id: root
+
+    required property AppState appState
+    required property ChannelPrefs channelPrefs
+    required property XmltvEpg epg
+    required property ParentalControl parental
+    /// The full-screen player, made with `channel` (LiveStream) and `url`; it
+    /// ends the cover by emitting `closed()` or `geschlossen()`.
+    property Component playerComponent: null
+    /// The group manager sheet; the "Gruppen" button shows only when given.
+    property Component groupPickerComponent: null
+
+    /// The channel in the player cover, or null.
+    property var playing: null
+    property alias search: channels.search
+    property bool showEpg: false
+    property bool showGroups: false
+    readonly property alias model: channels
+
+    /// A channel starts playing (after the PIN where one is needed).
+    signal playRequested(var stream, url url)
+
+    function play(row) {
+        const stream = channels.streamAt(row)
+        if (stream === undefined)
+            return
+        if (channels.needsPin(row)) {
+            pinSheet.stream = stream
+            pinSheet.open()
+            return
+        }
+        startPlaying(stream)
+    }
+
+    function startPlaying(stream) {
+        const address = root.appState.liveAddress(stream)
+        root.playing = stream
+        root.playRequested(stream, address)
+        if (!root.playerComponent)
+            return
+        const player = root.playerComponent.createObject(playerHost, { channel: stream, url: address })
+        if (!player)
+            return
+        player.anchors.fill = playerHost
+        player.forceActiveFocus()
+        for (const name of ["closed", "geschlossen"]) {
+            if (player[name])
+                player[name].connect(root.closePlayer)
+        }
+    }
+
+    function closePlayer() {
+        for (const child of playerHost.children)
+            child.destroy()
+        root.playing = null
+        list.forceActiveFocus()
+    }
+
+    function refresh() {
+        root.appState.startLoad()
+    }
+
+    title: "Live"
+    background: Rectangle { color: Theme.background }
+
+    Component.onCompleted: channels.runStartUp()
+    onShowEpgChanged: showEpg ? epgSheet.open() : epgSheet.close()
+    onShowGroupsChanged: showGroups && groupPickerComponent ? groupsSheet.open() : groupsSheet.close()
+
+    ChannelListModel {
+        id: channels
+        appState: root.appState
+        channelPrefs: root.channelPrefs
+        epg: root.epg
+        parental: root.parental
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Find, "Ctrl+F"]
+        onActivated: searchField.forceActiveFocus()
+    }
+    Shortcut {
+        sequences: [StandardKey.Refresh, "F5"]
+        onActivated: root.refresh()
+    }
+
+    header: ColumnLayout {
+        spacing: 0
+
+        ToolBar {
+            Layout.fillWidth: true
+            background: Rectangle { color: Theme.background }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: Theme.padding
+                anchors.rightMargin: 4
+                Label {
+                    objectName: "titleLabel"
+                    text: root.title
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.largeTitle
+                    font.weight: Font.Bold
+                    Layout.fillWidth: true
+                }
+                ToolButton {
+                    objectName: "programmButton"
+                    Accessible.name: "Programm"
+                    ToolTip.text: "Programm"
+                    ToolTip.visible: hovered
+                    contentItem: Icon { name: "calendar"; size: 22; color: Theme.accent }
+                    onClicked: root.showEpg = true
+                }
+                ToolButton {
+                    objectName: "gruppenButton"
+                    visible: root.groupPickerComponent !== null
+                    Accessible.name: "Gruppen"
+                    ToolTip.text: "Gruppen"
+                    ToolTip.visible: hovered
+                    contentItem: Icon { name: "list.bullet.indent"; size: 22; color: Theme.accent }
+                    onClicked: root.showGroups = true
+                }
+                ToolButton {
+                    id: menuButton
+                    objectName: "menuButton"
+                    Accessible.name: "Mehr"
+                    contentItem: Icon { name: "ellipsis.circle"; size: 22; color: Theme.accent }
+                    onClicked: optionsMenu.popup(menuButton, 0, menuButton.height)
+                }
+            }
+        }
+
+        TextField {
+            id: searchField
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.padding
+            Layout.rightMargin: Theme.padding
+            Layout.bottomMargin: 4
+            placeholderText: "Sender suchen"
+            text: channels.search
+            onTextEdited: channels.search = text
+            Keys.onDownPressed: list.forceActiveFocus()
+            Keys.onEscapePressed: {
+                searchField.clear()
+                channels.search = ""
+                list.forceActiveFocus()
+            }
+        }
+    }
+
+    Menu {
+        id: optionsMenu
+        objectName: "optionsMenu"
+        Menu {
+            title: "Sortieren nach"
+            MenuItem {
+                objectName: "sortNumber"
+                text: "Sendernummer"
+                checkable: true
+                checked: root.channelPrefs.sortMode === ChannelPrefs.Number
+                onTriggered: root.channelPrefs.sortMode = ChannelPrefs.Number
+            }
+            MenuItem {
+                objectName: "sortName"
+                text: "Name"
+                checkable: true
+                checked: root.channelPrefs.sortMode === ChannelPrefs.Name
+                onTriggered: root.channelPrefs.sortMode = ChannelPrefs.Name
+            }
+        }
+        MenuItem {
+            objectName: "ascendingItem"
+            text: "Aufsteigend"
+            checkable: true
+            checked: root.channelPrefs.ascending
+            onTriggered: root.channelPrefs.ascending = !root.channelPrefs.ascending
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "groupItem"
+            text: "Nach Kategorie gruppieren"
+            checkable: true
+            checked: root.channelPrefs.groupByCategory
+            onTriggered: root.channelPrefs.groupByCategory = !root.channelPrefs.groupByCategory
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "logoutItem"
+            text: "Abmelden"
+            contentItem: Label { text: "Abmelden"; color: Theme.red; leftPadding: 16 }
+            onTriggered: root.appState.logout()
+        }
+    }
+
+    // One menu for every row, so rows stay cheap.
+    Menu {
+        id: rowMenu
+        objectName: "rowMenu"
+        property int streamId: -1
+        property bool isFavorite: false
+        property bool isMarkedLocked: false
+        MenuItem {
+            objectName: "rowMenuFavorite"
+            text: rowMenu.isFavorite ? "Kein Favorit" : "Favorit"
+            onTriggered: root.channelPrefs.toggleFavorite(rowMenu.streamId)
+        }
+        MenuItem {
+            objectName: "rowMenuLock"
+            text: rowMenu.isMarkedLocked ? "Entsperren" : "Sperren"
+            onTriggered: root.parental.toggleLock(rowMenu.streamId)
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "channelList"
+        anchors.fill: parent
+        clip: true
+        focus: true
+        model: channels
+        keyNavigationEnabled: true
+        highlightMoveDuration: 0
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        section.property: "section"
+        section.criteria: ViewSection.FullString
+        section.delegate: Rectangle {
+            id: sectionHeader
+            required property string section
+            objectName: "sectionHeader"
+            width: ListView.view.width
+            height: 30
+            color: Theme.background
+            Label {
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.padding
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 4
+                text: ChannelListModel.sectionTitle(sectionHeader.section)
+                color: Theme.textSecondary
+                font.pixelSize: Theme.footnote
+                font.weight: Font.DemiBold
+            }
+        }
+
+        header: categorySection
+
+        highlight: Rectangle { color: Theme.surfaceRaised }
+
+        delegate: channelRow
+
+        // Pull to refresh.
+        onDragEnded: if (verticalOvershoot < -80) root.refresh()
+
+        Keys.onReturnPressed: root.play(currentIndex)
+        Keys.onEnterPressed: root.play(currentIndex)
+        // Typing in the list starts a search.
+        Keys.onPressed: event => {
+            if (event.text.length > 0 && event.text.trim().length > 0
+                    && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
+                searchField.forceActiveFocus()
+                searchField.insert(searchField.length, event.text)
+                channels.search = searchField.text
+                event.accepted = true
+            }
+        }
+    }
+
+    Component {
+        id: categorySection
+        Column {
+            width: list.width
+            topPadding: 4
+            bottomPadding: 4
+            RowLayout {
+                width: parent.width
+                height: 30
+                Label {
+                    Layout.leftMargin: Theme.padding
+                    text: "Kategorie"
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.footnote
+                    font.weight: Font.DemiBold
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "clearCategoryButton"
+                    visible: channels.selectedCategory !== ""
+                    flat: true
+                    text: "Alle"
+                    font.pixelSize: Theme.caption
+                    font.capitalization: Font.MixedCase
+                    Layout.rightMargin: 8
+                    Layout.preferredHeight: 30
+                    topInset: 0
+                    bottomInset: 0
+                    onClicked: channels.selectCategory("")
+                }
+            }
+            ListView {
+                id: categoryRow
+                objectName: "categoryRow"
+                width: parent.width
+                height: 40
+                orientation: ListView.Horizontal
+                spacing: 6
+                leftMargin: Theme.padding
+                rightMargin: Theme.padding
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: channels.categoryBar
+                header: Item {
+                    width: allButton.width + 6
+                    height: 40
+                    CategoryChip {
+                        id: allButton
+                        objectName: "allChannelsButton"
+                        text: "Alle Sender"
+                        selected: channels.selectedCategory === ""
+                        onClicked: channels.selectCategory("")
+                    }
+                }
+                delegate: CategoryChip {
+                    required property var modelData
+                    objectName: "category_" + modelData.categoryId
+                    text: modelData.categoryName
+                    selected: channels.selectedCategory === modelData.categoryId
+                    onClicked: channels.selectCategory(modelData.categoryId)
+                }
+            }
+        }
+    }
+
+    component CategoryChip: Button {
+        property bool selected: false
+        flat: true
+        height: 36
+        topInset: 2
+        bottomInset: 2
+        leftPadding: 12
+        rightPadding: 12
+        font.pixelSize: Theme.subheadline
+        font.capitalization: Font.MixedCase
+        font.weight: selected ? Font.DemiBold : Font.Normal
+        contentItem: Label {
+            text: parent.text
+            font: parent.font
+            color: parent.selected ? Theme.textPrimary : Theme.textSecondary
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: height / 2
+            color: parent.selected ? Theme.surfaceRaised : Theme.surface
+        }
+    }
+
+    component SwipeAction: AbstractButton {
+        property color tint
+        property string iconName
+        width: 84
+        height: parent ? parent.height : 56
+        background: Rectangle { color: parent.tint }
+        contentItem: Column {
+            spacing: 2
+            topPadding: (parent.height - 40) / 2
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: parent.parent.iconName
+                size: 20
+                color: "black"
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: parent.parent.text
+                font.pixelSize: Theme.caption2
+                color: "black"
+            }
+        }
+    }
+
+    Component {
+        id: channelRow
+        SwipeDelegate {
+            id: row
+            required property int index
+            required property var streamId
+            required property string name
+            required property string logo
+            required property string subtitle
+            required property bool isFavorite
+            required property bool isLocked
+            required property bool isMarkedLocked
+
+            objectName: "row_" + streamId
+            width: ListView.view.width
+            height: 56
+            leftPadding: Theme.padding
+            rightPadding: Theme.padding
+            focusPolicy: Qt.NoFocus
+            onClicked: {
+                ListView.view.currentIndex = index
+                root.play(index)
+            }
+
+            background: Rectangle {
+                color: row.down ? Theme.surfaceRaised : "transparent"
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    x: Theme.padding + 60
+                    width: parent.width - x
+                    height: 1
+                    color: Theme.separator
+                }
+            }
+
+            swipe.right: Row {
+                anchors.right: parent.right
+                height: parent.height
+                SwipeAction {
+                    objectName: "swipeFavorite"
+                    text: row.isFavorite ? "Kein Favorit" : "Favorit"
+                    iconName: row.isFavorite ? "star.slash" : "star"
+                    tint: Theme.yellow
+                    onClicked: {
+                        root.channelPrefs.toggleFavorite(row.streamId)
+                        row.swipe.close()
+                    }
+                }
+                SwipeAction {
+                    objectName: "swipeLock"
+                    text: row.isMarkedLocked ? "Entsperren" : "Sperren"
+                    iconName: row.isMarkedLocked ? "lock.open" : "lock"
+                    tint: Theme.red
+                    onClicked: {
+                        root.parental.toggleLock(row.streamId)
+                        row.swipe.close()
+                    }
+                }
+            }
+
+            contentItem: RowLayout {
+                spacing: 8
+
+                Rectangle {
+                    objectName: "logoBox"
+                    Layout.preferredWidth: 52
+                    Layout.preferredHeight: 32
+                    radius: 4
+                    clip: true
+                    color: logoImage.status === Image.Ready ? "transparent"
+                                                             : Qt.rgba(Theme.textSecondary.r, Theme.textSecondary.g,
+                                                                       Theme.textSecondary.b, 0.15)
+                    Icon {
+                        anchors.centerIn: parent
+                        visible: logoImage.status !== Image.Ready
+                        name: "tv"
+                        size: Theme.caption
+                        color: Theme.textSecondary
+                    }
+                    Image {
+                        id: logoImage
+                        anchors.fill: parent
+                        asynchronous: true
+                        fillMode: Image.PreserveAspectFit
+                        sourceSize.width: 104
+                        sourceSize.height: 64
+                        source: row.logo
+                        visible: status === Image.Ready
+                    }
+                }
+
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "nameLabel"
+                        text: row.name
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.body
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "subtitleLabel"
+                        visible: text !== ""
+                        text: row.subtitle
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.caption2
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                }
+
+                Icon {
+                    objectName: "favoriteMark"
+                    visible: row.isFavorite
+                    name: "star.fill"
+                    size: Theme.caption
+                    color: Theme.yellow
+                }
+                Icon {
+                    objectName: "lockMark"
+                    visible: row.isLocked
+                    name: "lock.fill"
+                    size: Theme.caption
+                    color: Theme.red
+                }
+                Icon {
+                    name: "play.circle.fill"
+                    size: Theme.title3 + 6
+                    color: Theme.accent
+                }
+            }
+
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: (eventPoint) => {
+                    rowMenu.streamId = row.streamId
+                    rowMenu.isFavorite = row.isFavorite
+                    rowMenu.isMarkedLocked = row.isMarkedLocked
+                    rowMenu.popup(row, eventPoint.position.x, eventPoint.position.y)
+                }
+            }
+        }
+    }
+
+    // Centred states while there are no channels at all.
+    ColumnLayout {
+        objectName: "loadingOverlay"
+        anchors.centerIn: parent
+        visible: root.appState.isLoading && root.appState.streamCount === 0
+        spacing: 12
+        BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+        Label { text: "Lade Sender …"; color: Theme.textSecondary; Layout.alignment: Qt.AlignHCenter }
+    }
+
+    ColumnLayout {
+        objectName: "emptyOverlay"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
+        visible: !root.appState.isLoading && root.appState.streamCount === 0 && root.appState.hasError
+        spacing: 8
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "antenna.radiowaves.left.and.right.slash"
+            size: 44
+            color: Theme.textSecondary
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Keine Sender"
+            color: Theme.textPrimary
+            font.pixelSize: Theme.title2
+            font.weight: Font.Bold
+        }
+        Label {
+            objectName: "emptyOverlayText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.appState.errorText
+            color: Theme.textSecondary
+        }
+    }
+
+    // Guide sheet over the visible channels.
+    Popup {
+        id: epgSheet
+        objectName: "epgSheet"
+        parent: Overlay.overlay
+        width: parent ? parent.width : root.width
+        height: parent ? parent.height : root.height
+        modal: true
+        padding: 0
+        onClosed: root.showEpg = false
+        contentItem: Loader {
+            active: root.showEpg
+            sourceComponent: EpgGrid {
+                epg: root.epg
+                streams: channels.visibleStreamsVariant()
+                epgSource: root.appState.xmltvURLString
+                onDismissRequested: root.showEpg = false
+            }
+        }
+    }
+
+    Popup {
+        id: groupsSheet
+        objectName: "groupsSheet"
+        parent: Overlay.overlay
+        width: parent ? parent.width : root.width
+        height: parent ? parent.height : root.height
+        modal: true
+        padding: 0
+        onClosed: root.showGroups = false
+        contentItem: Loader {
+            active: root.showGroups
+            sourceComponent: root.groupPickerComponent
+        }
+    }
+
+    // The question before a protected channel plays.
+    Popup {
+        id: pinSheet
+        objectName: "pinSheet"
+        property var stream: null
+        parent: Overlay.overlay
+        width: parent ? parent.width : root.width
+        height: parent ? parent.height : root.height
+        modal: true
+        focus: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        background: Rectangle { color: Theme.background }
+        onClosed: stream = null
+        // Made afresh for every question, so no old PIN or error shows.
+        contentItem: Loader {
+            active: pinSheet.opened
+            sourceComponent: PinGate {
+                objectName: "channelPinGate"
+                parental: root.parental
+                title: pinSheet.stream ? "\u201E" + pinSheet.stream.name + "\u201C ist gesperrt" : ""
+                subtitle: "PIN eingeben"
+                cancelable: true
+                iconComponent: Icon { name: "lock.fill"; size: 44; color: Theme.red }
+                onSuccess: {
+                    const stream = pinSheet.stream
+                    root.parental.unlockChannelForSession(stream.streamId)
+                    pinSheet.close()
+                    root.startPlaying(stream)
+                }
+                onCancel: pinSheet.close()
+            }
+        }
+    }
+
+    // Full-screen cover for the player.
+    Item {
+        id: playerHost
+        objectName: "playerHost"
+        parent: root.Overlay.overlay
+        anchors.fill: parent
+        visible: root.playing !== null && root.playerComponent !== null
+        z: 10
+    }
+}
