@@ -210,7 +210,6 @@ FocusScope {
                             from: 0
                             to: 1.0
                             value: live.anteil
-                            palette.accent: "yellow"
                             palette.highlight: "yellow"
                         }
                         Text {
