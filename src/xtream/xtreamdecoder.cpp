@@ -355,7 +355,9 @@ XtreamDecoder::Result<QList<Record>> decodeList(QByteArray &json, F &&readField)
             ondemand::object o;
             if (v.get_object().get(o))
                 fail(QStringLiteral("Eintrag %1 der Liste ist kein Objekt").arg(index));
-            Record &r = list.emplace_back();
+            // Built in place; emplace_back() would construct a temporary and move it.
+            list.resize(list.size() + 1);
+            Record &r = list.last();
             forEachField(o, [&](std::string_view key, ondemand::value &value) { readField(r, key, value); });
         });
         return list;
