@@ -48,9 +48,11 @@ VlcInstance::Handle create()
 VlcInstance::Handle VlcInstance::shared()
 {
     static QMutex mutex;
-    static Handle instance;
+    // Never destroyed: releasing the instance at exit unloads libVLC's plugins,
+    // after which their allocations can no longer be attributed to anyone.
+    static Handle *instance = new Handle;
     QMutexLocker lock(&mutex);
-    if (!instance)
-        instance = create();
-    return instance;
+    if (!*instance)
+        *instance = create();
+    return *instance;
 }
