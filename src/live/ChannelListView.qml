@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -64,8 +63,8 @@ Page {
     }
 
     function closePlayer() {
-        for (const child of playerHost.children)
-            child.destroy()
+        for (let i = 0; i < playerHost.children.length; ++i)
+            playerHost.children[i].destroy()
         root.playing = null
         list.forceActiveFocus()
     }
@@ -251,7 +250,7 @@ Page {
                 anchors.leftMargin: Theme.padding
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 4
-                text: ChannelListModel.sectionTitle(sectionHeader.section)
+                text: channels.sectionTitle(sectionHeader.section)
                 color: Theme.textSecondary
                 font.pixelSize: Theme.footnote
                 font.weight: Font.DemiBold
@@ -639,7 +638,7 @@ Page {
                 title: pinSheet.stream ? "\u201E" + pinSheet.stream.name + "\u201C ist gesperrt" : ""
                 subtitle: "PIN eingeben"
                 cancelable: true
-                iconComponent: Icon { name: "lock.fill"; size: 44; color: Theme.red }
+                iconComponent: Qt.createComponent("PinLockIcon.qml")
                 onSuccess: {
                     const stream = pinSheet.stream
                     root.parental.unlockChannelForSession(stream.streamId)

@@ -1,0 +1,261 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Orvanta.Live
+
+// What a user does on the Live screen: mark channels by swipe or right-click,
+// pick a category, and start a protected channel with the PIN.
+Item {
+    id: window
+    width: 430
+    height: 900
+
+    Component {
+        id: viewComponent
+        ChannelListView {
+            anchors.fill: parent
+            appState: testAppState
+            channelPrefs: testPrefs
+            epg: testEpg
+            parental: testParental
+        }
+    }
+
+    Component {
+        id: playerStub
+        Rectangle {
+            property var channel
+            property url url
+            signal closed()
+            color: "black"
+        }
+    }
+
+    TestCase {
+        id: tc
+        name: "ChannelListView"
+        when: windowShown
+
+        property var view: null
+        property SignalSpy playSpy: SignalSpy { signalName: "playRequested" }
+
+        function init() {
+            testAppState.selectedCategory = ""
+            testPrefs.groupByCategory = true
+            view = createTemporaryObject(viewComponent, window)
+            verify(view)
+            playSpy.target = view
+            playSpy.clear()
+            waitForRendering(view)
+        }
+
+        function cleanup() {
+            for (const id of testPrefs.favorites)
+                testPrefs.toggleFavorite(id)
+            for (const id of testParental.lockedChannels)
+                testParental.toggleLock(id)
+        }
+
+        function list() {
+            return findChild(view, "channelList")
+        }
+
+        // The row of channel `id` as it is on screen now.
+        function row(id) {
+            const index = view.model.rowOf(id)
+            verify(index >= 0, "channel " + id + " is listed")
+            list().positionViewAtIndex(index, ListView.Contain)
+            let found = null
+            tryVerify(() => {
+                found = list().itemAtIndex(index)
+                return found !== null && found.visible
+            }, 3000, "row of channel " + id)
+            return found
+        }
+
+        function openMenuOn(r) {
+            const menu = findChild(view, "rowMenu")
+            mouseClick(r, r.width / 2, r.height / 2, Qt.RightButton)
+            tryVerify(() => menu.opened)
+            return menu
+        }
+
+        function gate() {
+            const sheet = findChild(view, "pinSheet")
+            tryVerify(() => sheet.opened && sheet.contentItem.item !== null)
+            return sheet.contentItem.item
+        }
+
+        function firstStream() {
+            return view.model.streamAt(0)
+        }
+
+        function mark(r, name) {
+            return findChild(r, name)
+        }
+
+        function contains(list, value) {
+            for (const v of list)
+                if (Number(v) === Number(value))
+                    return true
+            return false
+        }
+
+        function test_swipeActionsMarkAndStore() {
+            const s = firstStream()
+            let r = row(s.streamId)
+            verify(!mark(r, "favoriteMark").visible)
+
+            r.swipe.open(SwipeDelegate.Right)
+            tryVerify(() => r.swipe.complete, 2000, "the row opens to its actions")
+            const fav = findChild(r, "swipeFavorite")
+            compare(fav.text, "Favorit")
+            fav.clicked()
+            verify(testPrefs.isFavorite(s.streamId))
+            verify(contains(testStore.numbers("live.favorites"), s.streamId), "the favourite is stored")
+            r = row(s.streamId)
+            tryVerify(() => mark(r, "favoriteMark").visible)
+            compare(view.model.sectionTitle(r.ListView.section), "Favoriten")
+
+            r.swipe.open(SwipeDelegate.Right)
+            tryVerify(() => r.swipe.complete)
+            const lock = findChild(r, "swipeLock")
+            compare(lock.text, "Sperren")
+            lock.clicked()
+            verify(testParental.isLocked(s.streamId))
+            verify(contains(testStore.numbers("parental.lockedChannels"), s.streamId), "the lock is stored")
+            tryVerify(() => mark(row(s.streamId), "lockMark").visible, 2000, "protection is on: red lock")
+        }
+
+        function test_contextMenuActions() {
+            const s = firstStream()
+            let menu = openMenuOn(row(s.streamId))
+            compare(menu.itemAt(0).text, "Favorit")
+            compare(menu.itemAt(1).text, "Sperren")
+            mouseClick(menu.itemAt(0))
+            verify(testPrefs.isFavorite(s.streamId))
+            tryVerify(() => !menu.visible)
+
+            menu = openMenuOn(row(s.streamId))
+            compare(menu.itemAt(0).text, "Kein Favorit")
+            mouseClick(menu.itemAt(1))
+            verify(testParental.isLocked(s.streamId))
+            tryVerify(() => !menu.visible)
+
+            menu = openMenuOn(row(s.streamId))
+            compare(menu.itemAt(1).text, "Entsperren")
+            compare(menu.itemAt(0).text, "Kein Favorit")
+            menu.itemAt(0).triggered()
+            verify(!testPrefs.isFavorite(s.streamId), "Kein Favorit removes the mark")
+            compare(testStore.numbers("live.favorites").length, 0)
+            tryVerify(() => !mark(row(s.streamId), "favoriteMark").visible)
+        }
+
+        function test_categoryRowSelectsAndAlleClears() {
+            const total = view.model.visibleCount
+            const cat = view.model.categoryBar[1]
+            let chip = null
+            tryVerify(() => (chip = findChild(view, "category_" + cat.categoryId)) !== null, 2000, "a chip per category")
+            compare(chip.text, cat.categoryName)
+            const clear = findChild(view, "clearCategoryButton")
+            verify(!clear.visible)
+            const all = findChild(view, "allChannelsButton")
+            compare(all.font.weight, Font.DemiBold)
+
+            chip.clicked()
+            compare(testAppState.selectedCategory, cat.categoryId)
+            compare(chip.font.weight, Font.DemiBold)
+            compare(all.font.weight, Font.Normal)
+            verify(view.model.visibleCount > 0 && view.model.visibleCount < total)
+            for (let i = 0; i < list().count; ++i)
+                compare(view.model.streamAt(i).categoryId, cat.categoryId)
+            verify(clear.visible)
+            compare(clear.text, "Alle")
+
+            clear.clicked()
+            compare(testAppState.selectedCategory, "")
+            compare(view.model.visibleCount, total)
+            verify(!clear.visible)
+
+            chip.clicked()
+            all.clicked()
+            compare(testAppState.selectedCategory, "")
+        }
+
+        function test_lockedChannelAsksForPin() {
+            view.playerComponent = playerStub
+            const s = firstStream()
+            testParental.toggleLock(s.streamId)
+            verify(testParental.isEnabled)
+
+            mouseClick(row(s.streamId))
+            const sheet = findChild(view, "pinSheet")
+            const g = gate()
+            compare(g.title, "\u201E" + s.name + "\u201C ist gesperrt")
+            compare(g.subtitle, "PIN eingeben")
+            compare(playSpy.count, 0)
+
+            const field = findChild(g, "pinField")
+            tryVerify(() => field.activeFocus)
+            for (const c of "9999")
+                keySequence(c)
+            mouseClick(findChild(g, "unlockButton"))
+            compare(findChild(g, "pinGateError").text, "Falscher PIN")
+            compare(playSpy.count, 0)
+            verify(sheet.opened)
+
+            for (const c of "1234")
+                keySequence(c)
+            mouseClick(findChild(g, "unlockButton"))
+            compare(playSpy.count, 1)
+            compare(playSpy.signalArguments[0][0].streamId, s.streamId)
+            verify(playSpy.signalArguments[0][1].toString().indexOf("/live/") >= 0)
+            tryVerify(() => !sheet.visible)
+            compare(view.playing.streamId, s.streamId)
+            const host = findChild(view, "playerHost")
+            compare(host.children.length, 1)
+            compare(host.children[0].channel.streamId, s.streamId)
+
+            // Closing the player ends the cover; the channel now plays for the rest of the run.
+            host.children[0].closed()
+            compare(view.playing, null)
+            mouseClick(row(s.streamId))
+            compare(playSpy.count, 2)
+            verify(!sheet.opened)
+        }
+
+        function test_cancelKeepsChannelShut() {
+            const s = view.model.streamAt(1)
+            testParental.toggleLock(s.streamId)
+            mouseClick(row(s.streamId))
+            const sheet = findChild(view, "pinSheet")
+            mouseClick(findChild(gate(), "cancelButton"))
+            tryVerify(() => !sheet.visible)
+            compare(playSpy.count, 0)
+            compare(view.playing, null)
+        }
+
+        function test_typingInListSearches() {
+            list().forceActiveFocus()
+            keyClick(Qt.Key_Down)
+            keySequence("z")
+            const field = findChild(view, "searchField")
+            compare(field.text, "z")
+            verify(field.activeFocus)
+            compare(view.search, "z")
+            keyClick(Qt.Key_Escape)
+            compare(view.search, "")
+        }
+
+        function test_zz_grab() {
+            if (grabPath === "")
+                skip("set ORVANTA_GRAB to a PNG path to look at the screen")
+            testPrefs.toggleFavorite(view.model.streamAt(2).streamId)
+            testParental.toggleLock(view.model.streamAt(4).streamId)
+            wait(1500)
+            let done = false
+            window.grabToImage(result => { result.saveToFile(grabPath); done = true })
+            tryVerify(() => done, 5000)
+        }
+    }
+}

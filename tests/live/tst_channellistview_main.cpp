@@ -1,0 +1,102 @@
+#include "demo-provider/demoprovider.h"
+#include "guide/xmltvepg.h"
+#include "live/channelprefs.h"
+#include "parental/parentalcontrol.h"
+#include "platform/keychainstore.h"
+#include "platform/settingsstore.h"
+#include "session/appstate.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QTemporaryDir>
+#include <QtPlugin>
+#include <QtQuickTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Orvanta_PlatformPlugin)
+Q_IMPORT_QML_PLUGIN(Orvanta_XtreamPlugin)
+Q_IMPORT_QML_PLUGIN(Orvanta_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Orvanta_GuidePlugin)
+Q_IMPORT_QML_PLUGIN(Orvanta_ParentalPlugin)
+Q_IMPORT_QML_PLUGIN(Orvanta_LivePlugin)
+
+/// Reads the settings file back, so a test can see what was stored.
+class StoreProbe : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StoreProbe(QString path) : m_path(std::move(path)) {}
+    /// A stored array of numbers, as written to the file.
+    Q_INVOKABLE QVariantList numbers(const QString &key) const
+    {
+        return SettingsStore(m_path).arrayValue(key).value_or(QVariantList());
+    }
+
+private:
+    QString m_path;
+};
+
+/// Hands the screen a session logged in to the demo provider, preferences and
+/// parental control (PIN "1234") on a settings file of their own, and a guide.
+class Setup : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        if (!m_demo) {
+            m_demo = std::make_unique<DemoProvider>();
+            QVERIFY(m_demo->listen(0));
+            const QString path = m_dir.filePath(QStringLiteral("settings.json"));
+            m_settings = std::make_unique<SettingsStore>(path);
+            m_probe = std::make_unique<StoreProbe>(path);
+            m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.live.view"));
+            m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+            QCoro::waitFor(m_app->login(m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")));
+            QVERIFY2(!m_app->streams().isEmpty(), qPrintable(m_app->errorTextValue()));
+            m_prefs = std::make_unique<ChannelPrefs>(*m_settings);
+            m_parental = std::make_unique<ParentalControl>(*m_settings);
+            m_parental->setPin(QStringLiteral("1234"));
+            m_epg = std::make_unique<XmltvEpg>();
+        }
+        QQmlContext *ctx = engine->rootContext();
+        ctx->setContextProperty(QStringLiteral("testAppState"), m_app.get());
+        ctx->setContextProperty(QStringLiteral("testPrefs"), m_prefs.get());
+        ctx->setContextProperty(QStringLiteral("testParental"), m_parental.get());
+        ctx->setContextProperty(QStringLiteral("testEpg"), m_epg.get());
+        ctx->setContextProperty(QStringLiteral("testStore"), m_probe.get());
+        ctx->setContextProperty(QStringLiteral("grabPath"), qEnvironmentVariable("ORVANTA_GRAB"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_epg.reset();
+        m_parental.reset();
+        m_prefs.reset();
+        m_app.reset();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DemoProvider> m_demo;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<StoreProbe> m_probe;
+    std::unique_ptr<KeychainStore> m_keychain;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<ChannelPrefs> m_prefs;
+    std::unique_ptr<ParentalControl> m_parental;
+    std::unique_ptr<XmltvEpg> m_epg;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_channellistview, Setup)
+#include "tst_channellistview_main.moc"
