@@ -284,6 +284,8 @@ Page {
         id: categorySection
         Column {
             width: list.width
+            // A fixed height, so the list places its first rows below the whole row at once.
+            height: 78
             topPadding: 4
             bottomPadding: 4
             RowLayout {

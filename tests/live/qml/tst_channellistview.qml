@@ -162,7 +162,7 @@ Item {
             const all = findChild(view, "allChannelsButton")
             compare(all.font.weight, Font.DemiBold)
 
-            chip.clicked()
+            mouseClick(chip)
             compare(testAppState.selectedCategory, cat.categoryId)
             compare(chip.font.weight, Font.DemiBold)
             compare(all.font.weight, Font.Normal)
@@ -172,13 +172,13 @@ Item {
             verify(clear.visible)
             compare(clear.text, "Alle")
 
-            clear.clicked()
+            mouseClick(clear)
             compare(testAppState.selectedCategory, "")
             compare(view.model.visibleCount, total)
             verify(!clear.visible)
 
-            chip.clicked()
-            all.clicked()
+            mouseClick(chip)
+            mouseClick(all)
             compare(testAppState.selectedCategory, "")
         }
 
