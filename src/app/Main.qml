@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvanta.App
+import Orvanta.Live
 import Orvanta.Platform
+import Orvanta.Playback
 import Orvanta.Shared
 
 ApplicationWindow {
@@ -24,5 +26,31 @@ ApplicationWindow {
     RootView {
         anchors.fill: parent
         app: Shared.app
+        parental: Shared.parental
+        screens: ({ "Live": liveScreen })
+    }
+
+    Component {
+        id: liveScreen
+        ChannelListView {
+            objectName: "channelListView"
+            appState: Shared.app
+            channelPrefs: Shared.channelPrefs
+            epg: Shared.epg
+            parental: Shared.parental
+            playerComponent: Component {
+                PlayerView {
+                    property var channel
+                    property url url
+                    signal closed()
+                    objectName: "playerView"
+                    channelName: channel ? channel.name : ""
+                    streamUrl: url
+                    erinnerungen: Shared.erinnerungen
+                    recorder: Shared.recorder
+                    onGeschlossen: closed()
+                }
+            }
+        }
     }
 }

@@ -1,10 +1,8 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Orvanta.App
-import Orvanta.Platform
 import Orvanta.Platform
 
 // The tab screen: five tabs, the first shown first. A tab's screen is created

@@ -7,6 +7,7 @@ import Orvanta.Platform
 // Stands in for a screen that is not built yet: the screen's title, nothing else.
 Page {
     id: page
+    objectName: "placeholderPage"
 
     property string symbol
 

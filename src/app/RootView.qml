@@ -2,22 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import Orvanta.App
 import Orvanta.Platform
+import Orvanta.Parental
 import Orvanta.Session
 
 // Chooses the screen afresh whenever the session changes: the login screen
-// while no line is active, otherwise the tab screen.
+// while no line is active, the PIN gate while parental control is on and not
+// yet unlocked in this run, otherwise the tab screen.
 Item {
     id: root
     objectName: "rootView"
 
     required property AppState app
+    required property ParentalControl parental
     /// Screens of the tabs by title ("Live", "Filme", …), as their areas provide them.
     property var screens: ({})
 
     readonly property bool hasLine: app.hasCreds
-    // The parental PIN gate goes between the login and the tabs: while it is
-    // needed, `gate` is shown instead of the tabs.
-    readonly property bool gateNeeded: false
+    readonly property bool gateNeeded: parental.isEnabled && !parental.unlockedThisSession
     readonly property string screen: !hasLine ? "login" : gateNeeded ? "gate" : "tabs"
 
     Loader {
@@ -36,7 +37,20 @@ Item {
 
     Component {
         id: gateScreen
-        Item {}
+        PinGate {
+            objectName: "startGate"
+            parental: root.parental
+            title: "PIN eingeben"
+            subtitle: "Kindersicherung ist aktiv"
+            cancelable: false
+            iconComponent: Component {
+                Icon {
+                    name: "lock.fill"
+                    size: 44
+                }
+            }
+            onSuccess: root.parental.unlockedThisSession = true
+        }
     }
 
     Component {

@@ -1,5 +1,6 @@
 #include "app/compositionroot.h"
 #include "demo-provider/demoprovider.h"
+#include "parental/parentalcontrol.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
 #include "qmlplugins.h"
@@ -43,7 +44,9 @@ public slots:
             m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
             m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.app.screens"));
             m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+            m_parental = std::make_unique<ParentalControl>(*m_settings);
         }
+        engine->rootContext()->setContextProperty(QStringLiteral("parentalControl"), m_parental.get());
         engine->rootContext()->setContextProperty(QStringLiteral("appState"), m_app.get());
         engine->rootContext()->setContextProperty(QStringLiteral("demo"), m_control.get());
         engine->rootContext()->setContextProperty(QStringLiteral("demoUrl"), m_demo->baseUrl().toString());
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<KeychainStore> m_keychain;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<ParentalControl> m_parental;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_appscreens, Setup)

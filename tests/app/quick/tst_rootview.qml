@@ -10,6 +10,7 @@ Item {
         id: root
         anchors.fill: parent
         app: appState
+        parental: parentalControl
     }
 
     TestCase {
@@ -27,6 +28,8 @@ Item {
             const tabs = findChild(root, "tabScreen")
             compare(tabs.currentIndex, 0)
             verify(findChild(root, "tabLive").visible)
+            // The tab's page is really there, not just its slot.
+            tryVerify(() => findChild(findChild(root, "tabLive"), "placeholderPage") !== null)
             const titles = ["Live", "Filme", "Serien", "Downloads", "Konto"]
             for (let i = 0; i < titles.length; ++i)
                 verify(findChild(root, "tabButton" + titles[i]) !== null, titles[i])
@@ -36,6 +39,34 @@ Item {
 
             appState.logout()
             tryVerify(() => findChild(root, "loginView") !== null)
+        }
+
+        function test_pinGateBeforeTabsUntilRestart() {
+            appState.logout()
+            verify(parentalControl.setPin("2468"))
+            // Without a line the login comes first, even with protection on.
+            tryVerify(() => findChild(root, "loginView") !== null)
+            compare(findChild(root, "startGate"), null)
+
+            // A load left running by an earlier login keeps the button busy.
+            tryVerify(() => !appState.isLoading, 15000)
+            findChild(root, "loginView").fill(demoUrl, "demo", "demo")
+            findChild(root, "loginView").submit()
+            tryVerify(() => findChild(root, "startGate") !== null, 10000)
+            compare(findChild(root, "tabScreen"), null)
+
+            parentalControl.unlockedThisSession = true
+            tryVerify(() => findChild(root, "tabScreen") !== null)
+            // Once unlocked, the gate stays open for the rest of the run.
+            appState.logout()
+            tryVerify(() => findChild(root, "loginView") !== null)
+            tryVerify(() => !appState.isLoading, 15000)
+            findChild(root, "loginView").fill(demoUrl, "demo", "demo")
+            findChild(root, "loginView").submit()
+            tryVerify(() => findChild(root, "tabScreen") !== null, 10000)
+            tryVerify(() => findChild(root, "startGate") === null)
+            verify(parentalControl.disable("2468"))
+            appState.logout()
         }
     }
 }
