@@ -17,9 +17,9 @@ class DemoControl : public QObject
     Q_OBJECT
 public:
     explicit DemoControl(DemoProvider *demo) : m_demo(demo) {}
-    Q_INVOKABLE void setFault(const QString &action, const QString &spec)
+    Q_INVOKABLE void setFault(const QString &action, const QString &rule)
     {
-        m_demo->setFault(action, DemoProvider::Fault::parse(spec));
+        m_demo->setFault(action, DemoProvider::Fault::parse(rule));
     }
 
 private:
