@@ -370,24 +370,36 @@ Page {
         }
     }
 
-    component SwipeAction: AbstractButton {
-        property color tint
+    // Not a button: the swipe hands presses on its revealed items only to
+    // items that use its attached signals (an AbstractButton there never
+    // sees the press in Qt 6.4; the row takes it instead).
+    component SwipeAction: Rectangle {
+        id: action
+        property string text
         property string iconName
+        property color tint
+        signal clicked()
         width: 84
-        height: parent ? parent.height : 56
-        background: Rectangle { color: parent.tint }
-        contentItem: Column {
+        height: parent?.height ?? 56
+        color: action.SwipeDelegate.pressed ? Qt.darker(action.tint, 1.15) : action.tint
+        // Run after the release has been handled: closing the swipe while
+        // it still handles the release leaves it half open in Qt 6.4.
+        SwipeDelegate.onClicked: Qt.callLater(action.clicked)
+        Accessible.role: Accessible.Button
+        Accessible.name: action.text
+        Accessible.onPressAction: action.clicked()
+        Column {
+            anchors.centerIn: parent
             spacing: 2
-            topPadding: (parent.height - 40) / 2
             Icon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                name: parent.parent.iconName
+                name: action.iconName
                 size: 20
                 color: "black"
             }
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: parent.parent.text
+                text: action.text
                 font.pixelSize: Theme.caption2
                 color: "black"
             }
@@ -429,60 +441,94 @@ Page {
                 }
             }
 
-            swipe.right: Row {
-                anchors.right: parent.right
-                height: parent.height
-                SwipeAction {
-                    objectName: "swipeFavorite"
-                    text: row.isFavorite ? "Kein Favorit" : "Favorit"
-                    iconName: row.isFavorite ? "star.slash" : "star"
-                    tint: Theme.yellow
-                    onClicked: {
-                        root.channelPrefs.toggleFavorite(row.streamId)
-                        row.swipe.close()
-                    }
-                }
+            // Trailing actions, the first one at the edge as on a phone; a
+            // drag well past them runs that first one (full swipe).
+            swipe.right: Item {
+                id: actions
+                // The swipe parents this item only after creating it.
+                anchors.right: parent?.right
+                width: 2 * 84
+                height: parent?.height ?? 56
                 SwipeAction {
                     objectName: "swipeLock"
                     text: row.isMarkedLocked ? "Entsperren" : "Sperren"
                     iconName: row.isMarkedLocked ? "lock.open" : "lock"
                     tint: Theme.red
-                    onClicked: {
-                        root.parental.toggleLock(row.streamId)
-                        row.swipe.close()
-                    }
+                    onClicked: row.toggleLock()
                 }
+                SwipeAction {
+                    objectName: "swipeFavorite"
+                    z: 1
+                    // Grows over the other action while a full swipe is armed.
+                    x: row.fullSwipeArmed ? 0 : actions.width - width
+                    width: row.fullSwipeArmed ? actions.width : 84
+                    Behavior on x { NumberAnimation { duration: 120 } }
+                    Behavior on width { NumberAnimation { duration: 120 } }
+                    text: row.isFavorite ? "Kein Favorit" : "Favorit"
+                    iconName: row.isFavorite ? "star.slash" : "star"
+                    tint: Theme.yellow
+                    onClicked: row.toggleFavorite()
+                }
+            }
+
+            /// Letting go now runs the first action: the finger has gone this
+            /// far left of where it was pressed.
+            readonly property real fullSwipeDistance: Math.max(2 * 84 + 64, width * 0.6)
+            property bool fullSwipeArmed: false
+
+            // The toggles change the model, which may drop this delegate at
+            // once (a favourite moves to its own section), so the swipe is
+            // closed and the id read before, and nothing of the row is used after.
+            function toggleFavorite() {
+                const id = row.streamId
+                row.swipe.close()
+                root.channelPrefs.toggleFavorite(id)
+            }
+            function toggleLock() {
+                const id = row.streamId
+                row.swipe.close()
+                root.parental.toggleLock(id)
+            }
+
+            // SwipeDelegate stops its content at the actions' width and does
+            // not say how far the finger went, so the drag is watched here
+            // (a passive grab: the swipe itself keeps the mouse).
+            PointHandler {
+                id: dragWatch
+                acceptedButtons: Qt.LeftButton
+                onPointChanged: {
+                    if (active)
+                        row.fullSwipeArmed = row.swipe.position < 0
+                                && dragWatch.point.position.x - dragWatch.point.pressPosition.x < -row.fullSwipeDistance
+                }
+                onActiveChanged: {
+                    if (active || !row.fullSwipeArmed)
+                        return
+                    row.fullSwipeArmed = false
+                    // After the release has been delivered: the swipe does
+                    // not close while it is still pressed.
+                    Qt.callLater(row.toggleFavorite)
+                }
+            }
+
+            // Qt 6.4 recurses without end (and crashes) when a press lands on
+            // the actions in the moment between a closing swipe reaching 0
+            // and the end of its transition; this takes such a press instead.
+            MouseArea {
+                z: 100
+                anchors.fill: parent
+                enabled: row.swipe.complete && row.swipe.position === 0
+                visible: enabled
             }
 
             contentItem: RowLayout {
                 spacing: 8
 
-                Rectangle {
+                ChannelLogo {
                     objectName: "logoBox"
                     Layout.preferredWidth: 52
                     Layout.preferredHeight: 32
-                    radius: 4
-                    clip: true
-                    color: logoImage.status === Image.Ready ? "transparent"
-                                                             : Qt.rgba(Theme.textSecondary.r, Theme.textSecondary.g,
-                                                                       Theme.textSecondary.b, 0.15)
-                    Icon {
-                        anchors.centerIn: parent
-                        visible: logoImage.status !== Image.Ready
-                        name: "tv"
-                        size: Theme.caption
-                        color: Theme.textSecondary
-                    }
-                    Image {
-                        id: logoImage
-                        anchors.fill: parent
-                        asynchronous: true
-                        fillMode: Image.PreserveAspectFit
-                        sourceSize.width: 104
-                        sourceSize.height: 64
-                        source: row.logo
-                        visible: status === Image.Ready
-                    }
+                    source: row.logo
                 }
 
                 ColumnLayout {

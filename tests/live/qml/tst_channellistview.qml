@@ -22,6 +22,11 @@ Item {
     }
 
     Component {
+        id: logoComponent
+        ChannelLogo {}
+    }
+
+    Component {
         id: playerStub
         Rectangle {
             property var channel
@@ -46,6 +51,7 @@ Item {
             verify(view)
             playSpy.target = view
             playSpy.clear()
+            failOnWarning(/ReferenceError|TypeError/)
             waitForRendering(view)
         }
 
@@ -101,30 +107,61 @@ Item {
             return false
         }
 
-        function test_swipeActionsMarkAndStore() {
+        // A real drag on row `r`, `dx` pixels sideways from near its right edge.
+        function drag(r, dx) {
+            const y = r.height / 2
+            const x0 = r.width - 20
+            mousePress(r, x0, y)
+            for (let i = 1; i <= 12; ++i)
+                mouseMove(r, x0 + dx * i / 12, y, 5, Qt.LeftButton)
+            mouseRelease(r, x0 + dx, y, Qt.LeftButton, Qt.NoModifier, 5)
+        }
+
+        function test_fullSwipeRunsTheFirstAction() {
             const s = firstStream()
             let r = row(s.streamId)
-            verify(!mark(r, "favoriteMark").visible)
-
-            r.swipe.open(SwipeDelegate.Right)
-            tryVerify(() => r.swipe.complete, 2000, "the row opens to its actions")
-            const fav = findChild(r, "swipeFavorite")
-            compare(fav.text, "Favorit")
-            fav.clicked()
-            verify(testPrefs.isFavorite(s.streamId))
+            drag(r, -(r.width - 60))
+            tryVerify(() => testPrefs.isFavorite(s.streamId), 2000, "a full swipe marks the favourite")
             verify(contains(testStore.numbers("live.favorites"), s.streamId), "the favourite is stored")
             r = row(s.streamId)
-            tryVerify(() => mark(r, "favoriteMark").visible)
             compare(view.model.sectionTitle(r.ListView.section), "Favoriten")
+            tryVerify(() => mark(r, "favoriteMark").visible)
+            tryCompare(r.swipe, "position", 0)
 
-            r.swipe.open(SwipeDelegate.Right)
-            tryVerify(() => r.swipe.complete)
-            const lock = findChild(r, "swipeLock")
-            compare(lock.text, "Sperren")
-            lock.clicked()
-            verify(testParental.isLocked(s.streamId))
-            verify(contains(testStore.numbers("parental.lockedChannels"), s.streamId), "the lock is stored")
-            tryVerify(() => mark(row(s.streamId), "lockMark").visible, 2000, "protection is on: red lock")
+            drag(r, -(r.width - 60))
+            tryVerify(() => !testPrefs.isFavorite(s.streamId), 2000, "a second full swipe is \"Kein Favorit\"")
+            tryVerify(() => !mark(row(s.streamId), "favoriteMark").visible)
+            compare(testStore.numbers("live.favorites").length, 0)
+            compare(playSpy.count, 0, "a swipe never plays")
+        }
+
+        function test_partialSwipeShowsActions_data() {
+            return [
+                { tag: "Sperren", button: "swipeLock", before: "Sperren", after: "Entsperren",
+                  isOn: id => testParental.isLocked(id), key: "parental.lockedChannels", markName: "lockMark" },
+                { tag: "Favorit", button: "swipeFavorite", before: "Favorit", after: "Kein Favorit",
+                  isOn: id => testPrefs.isFavorite(id), key: "live.favorites", markName: "favoriteMark" },
+            ]
+        }
+
+        function test_partialSwipeShowsActions(data) {
+            const s = view.model.streamAt(1)
+            for (const on of [true, false]) {
+                let r = row(s.streamId)
+                drag(r, -110)
+                tryVerify(() => r.swipe.complete, 2000, "a short swipe opens the row to its actions")
+                compare(r.swipe.position, -1)
+                const button = findChild(r, data.button)
+                compare(button.text, on ? data.before : data.after)
+                compare(data.isOn(s.streamId), !on, "opening alone changes nothing")
+                mouseClick(button)
+                tryVerify(() => data.isOn(s.streamId) === on, 2000, "the action runs")
+                compare(contains(testStore.numbers(data.key), s.streamId), on, "the change is stored")
+                r = row(s.streamId)
+                tryVerify(() => r.swipe.position === 0 && !r.swipe.complete, 2000, "the row closes")
+                tryCompare(mark(r, data.markName), "visible", on)
+            }
+            compare(playSpy.count, 0)
         }
 
         function test_contextMenuActions() {
@@ -245,6 +282,62 @@ Item {
             compare(view.search, "z")
             keyClick(Qt.Key_Escape)
             compare(view.search, "")
+        }
+
+        function test_programmOpensTheGuideForTheVisibleChannels() {
+            view.model.selectCategory(view.model.categoryBar[1].categoryId)
+            const visible = view.model.visibleStreamsVariant()
+            verify(visible.length > 0 && visible.length < testAppState.streamCount)
+
+            mouseClick(findChild(view, "programmButton"))
+            const sheet = findChild(view, "epgSheet")
+            tryVerify(() => sheet.opened && sheet.contentItem.item !== null, 2000, "the guide sheet opens")
+            verify(view.showEpg)
+            const grid = sheet.contentItem.item
+            compare(grid.title, "Programm")
+            compare(grid.epg, testEpg)
+            compare(grid.epgSource, testAppState.xmltvURLString)
+            verify(grid.epgSource !== "")
+            compare(grid.streams.length, visible.length)
+            for (let i = 0; i < visible.length; ++i)
+                compare(grid.streams[i].streamId, visible[i].streamId, "row " + i + " in list order")
+            compare(grid.model.pxPerMinute, 3.2)
+            compare(grid.model.rowHeight, 62)
+            compare(grid.model.nameWidth, 132)
+            compare(grid.model.windowHours, 6)
+            compare(grid.model.hourMarks[0].text, Qt.formatTime(new Date(), "HH") + ":00", "the axis starts at this hour")
+
+            mouseClick(findChild(grid, "fertigButton"))
+            tryVerify(() => !sheet.visible, 2000, "\"Fertig\" closes the sheet")
+            verify(!view.showEpg)
+        }
+
+        function test_logo_data() {
+            return [
+                { tag: "picture", source: Qt.resolvedUrl("wide-logo.svg"), ready: true },
+                { tag: "dead link", source: Qt.resolvedUrl("no-such-logo.png"), ready: false },
+                { tag: "none", source: "", ready: false },
+            ]
+        }
+
+        function test_logo(data) {
+            const logo = createTemporaryObject(logoComponent, window, { source: data.source })
+            const placeholder = findChild(logo, "logoPlaceholder")
+            if (!data.ready) {
+                wait(50)
+                verify(placeholder.visible, "the \"tv\" placeholder stays")
+                verify(!findChild(logo, "logoCanvas").visible)
+                return
+            }
+            tryVerify(() => logo.ready, 3000)
+            verify(!placeholder.visible)
+            waitForRendering(logo)
+            const img = grabImage(logo)
+            const isLogo = (x, y) => img.red(x, y) > 200 && img.green(x, y) < 60 && img.blue(x, y) > 200
+            for (const p of [[26, 16], [26, 0], [0, 16], [51, 16], [26, 31]])
+                verify(isLogo(p[0], p[1]), "the picture fills the box at " + p)
+            for (const p of [[0, 0], [51, 0], [0, 31], [51, 31]])
+                verify(!isLogo(p[0], p[1]), "the corner " + p + " is cut round")
         }
 
         function test_zz_grab() {
