@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Orvanta.Platform
 import Orvanta.Guide
 
 // The programme guide as a time grid: one row per channel, a six-hour axis.
@@ -34,25 +35,55 @@ Page {
     }
 
     header: ToolBar {
+        background: Rectangle { color: Theme.background }
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
-            ToolButton {
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            GridToolButton {
                 objectName: "jetztButton"
                 text: "Jetzt"
+                iconName: "clock.arrow.circlepath"
                 onClicked: gridModel.goToNow()
             }
             Label {
                 text: root.title
-                font.bold: true
+                color: Theme.textPrimary
+                font.pixelSize: Theme.headline
+                font.weight: Font.DemiBold
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
-            ToolButton {
+            GridToolButton {
                 objectName: "fertigButton"
                 text: "Fertig"
+                iconName: "checkmark"
+                font.weight: Font.DemiBold
                 onClicked: root.dismissRequested()
+            }
+        }
+    }
+
+    // Icon and text in the accent colour, as on the Live toolbar.
+    component GridToolButton: ToolButton {
+        id: button
+        property string iconName
+        Accessible.name: text
+        font.pixelSize: Theme.body
+        font.capitalization: Font.MixedCase
+        contentItem: Row {
+            spacing: 4
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.iconName
+                size: 20
+                color: Theme.accent
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                font: button.font
+                color: Theme.accent
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <QtQuickTest>
 
 #include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(Orvanta_PlatformPlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_GuidePlugin)
 
 /// Hands the QML tests a guide store of their own.

@@ -54,6 +54,23 @@ Item {
             compare(grid.model.hourMarks.length, 7)
         }
 
+        function test_toolbarButtonsCarryIcons_data() {
+            return [
+                { tag: "Jetzt", name: "jetztButton", icon: "clock.arrow.circlepath" },
+                { tag: "Fertig", name: "fertigButton", icon: "checkmark" },
+            ]
+        }
+
+        function test_toolbarButtonsCarryIcons(data) {
+            const grid = createTemporaryObject(gridComponent, host)
+            const button = findChild(grid, data.name)
+            compare(button.text, data.tag)
+            const icon = button.contentItem.children[0]
+            compare(icon.name, data.icon)
+            verify(icon.known, "the icon font has a glyph for " + data.icon)
+            verify(icon.visible && icon.width > 0)
+        }
+
         function test_rowsAreVirtualised() {
             const grid = createTemporaryObject(gridComponent, host)
             grid.streams = channels(3000)
