@@ -1,4 +1,5 @@
 #include "offline/recorder.h"
+#include "playback/vlcplayback.h"
 #include "platform/apppaths.h"
 #include "hlsfixture.h"
 #include "demo-provider/demoprovider.h"
@@ -81,6 +82,14 @@ void TstRecorder::recordingLandsInAufnahmen()
     const double duration = HlsFixture::probeDuration(media);
     QVERIFY2(duration > 3, qPrintable(QString::number(duration)));
     QVERIFY(QDir(work()).isEmpty());
+
+    // The saved file is what the player gets offered later: libVLC must play it.
+    VlcPlayback vlc;
+    vlc.load(QUrl::fromLocalFile(media), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0.5, 15000);
+    QVERIFY(vlc.isPlaying());
+    QVERIFY(vlc.errorText().isEmpty());
+    vlc.stop();
 }
 
 void TstRecorder::stopBeforeAnyDataSavesNothing()
