@@ -47,6 +47,10 @@ public:
     QQuickWindow *window() const;
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
     QQmlPropertyMap *shared() const { return m_shared; }
+    /// The stores the screenshot tour changes for a shot and puts back.
+    SettingsStore *settings() const { return m_settings.get(); }
+    ChannelPrefs *channelPrefs() const { return m_channelPrefs.get(); }
+    ParentalControl *parental() const { return m_parental.get(); }
 
     /// Makes `map` the `Shared` singleton of every engine created afterwards.
     static void registerShared(QQmlPropertyMap *map);

@@ -104,7 +104,8 @@ int main(int argc, char *argv[])
         return 1;
 
     if (parser.isSet(tour)) {
-        auto *run = new ScreenshotTour(root.window(), parser.value(tour), tourSteps(launch), &root);
+        const TourState state{root.settings(), root.channelPrefs(), root.parental()};
+        auto *run = new ScreenshotTour(root.window(), parser.value(tour), tourSteps(launch, state), &root);
         QObject::connect(run, &ScreenshotTour::finished, &app, [](int code) { QCoreApplication::exit(code); });
         run->start();
     }

@@ -24,6 +24,12 @@ QObject *findInItems(QQuickItem *item, const QString &name)
         if (QObject *found = findInItems(child, name))
             return found;
     }
+    // Popups, menus and timers belong to their item as plain QObject children.
+    const auto objects = item->children();
+    for (QObject *object : objects) {
+        if (!qobject_cast<QQuickItem *>(object) && object->objectName() == name)
+            return object;
+    }
     return nullptr;
 }
 
@@ -67,19 +73,14 @@ bool TourContext::invoke(const QString &objectName, const char *method, const QV
     QObject *object = find(objectName);
     if (!object)
         return false;
-    // QML functions take and return QVariant.
+    // QML functions take and return QVariant; a C++ slot returning void is
+    // refused with a return value, so it is called without one.
     QVariant ret;
     const auto a = [&](int i) { return i < args.size() ? Q_ARG(QVariant, args.at(i)) : QGenericArgument(); };
-    switch (args.size()) {
-    case 0:
-        return QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, ret));
-    case 1:
-        return QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, ret), a(0));
-    case 2:
-        return QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, ret), a(0), a(1));
-    default:
-        return QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, ret), a(0), a(1), a(2));
-    }
+    const QGenericReturnArgument r = Q_RETURN_ARG(QVariant, ret);
+    if (QMetaObject::invokeMethod(object, method, r, a(0), a(1), a(2)))
+        return true;
+    return QMetaObject::invokeMethod(object, method, a(0), a(1), a(2));
 }
 
 ScreenshotTour::ScreenshotTour(QQuickWindow *window, const QString &outputDirectory,
@@ -162,5 +163,8 @@ void ScreenshotTour::capture()
         m_written.append(file);
         QTextStream(stdout) << file << Qt::endl;
     }
+    const TourStep &step = m_steps.at(m_index);
+    if (step.leave)
+        step.leave(TourContext(m_window));
     nextStep();
 }

@@ -46,6 +46,9 @@ struct TourStep
     int timeoutMs = 15000;
     /// Time for animations and asynchronous images after `ready` holds.
     int settleMs = 400;
+    /// Runs after the shot (also after a timeout) and puts back what `enter`
+    /// changed, so later steps and the next run start from the user's state.
+    std::function<void(const TourContext &)> leave = {};
 };
 
 /// Walks the window through a list of steps and writes one PNG per step,

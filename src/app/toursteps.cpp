@@ -1,13 +1,313 @@
 #include "toursteps.h"
 
+#include "guide/epggridmodel.h"
+#include "guide/xmltvepg.h"
 #include "launchoptions.h"
+#include "live/channellistmodel.h"
+#include "live/channelprefs.h"
+#include "parental/parentalcontrol.h"
+#include "platform/settingsstore.h"
+#include "playback/liveplayer.h"
+#include "playback/systemplayer.h"
+#include "playback/vlcvideoview.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kListView = QStringLiteral("channelListView");
+// The PIN the tour sets to show the gates; the user's own PIN hash is put back afterwards.
+const QString kTourPin = QStringLiteral("2468");
+// Part of several demo channel names ("ZDF HD", "ZDFneo", "ZDFinfo").
+const QString kSearchText = QStringLiteral("ZDF");
+
+/// What the Live steps changed, so the last one can put it back.
+struct LiveTourMemory
+{
+    bool touched = false;
+    bool groupByCategory = true;
+    /// The channel the swipe, player and lock steps work on.
+    qint64 channel = -1;
+    qint64 favorite = -1;
+    bool addedFavorite = false;
+    bool addedLock = false;
+    bool pinSet = false;
+    std::optional<QString> pinHash;
+    bool playRequested = false;
+};
+
+template<typename T>
+T *objectProperty(const TourContext &c, const QString &name, const char *property)
+{
+    return qobject_cast<T *>(c.property(name, property).value<QObject *>());
+}
+
+ChannelListModel *listModel(const TourContext &c)
+{
+    return objectProperty<ChannelListModel>(c, kListView, "model");
+}
+
+LivePlayer *livePlayer(const TourContext &c)
+{
+    return objectProperty<LivePlayer>(c, QStringLiteral("playerView"), "controller");
+}
+
+QString sectionTitleOf(const ChannelListModel &model, int row)
+{
+    return ChannelListModel::sectionTitle(
+        model.data(model.index(row), ChannelListModel::SectionRole).toString());
+}
+
+/// Rows are shown and the guide has given them their now/next lines.
+bool listReady(const TourContext &c)
+{
+    const ChannelListModel *model = listModel(c);
+    const auto *epg = objectProperty<XmltvEpg>(c, kListView, "epg");
+    if (!model || !epg || model->rowCount() == 0 || !epg->isReady())
+        return false;
+    const qint64 first = model->data(model->index(0), ChannelListModel::StreamIdRole).toLongLong();
+    return c.isShown(QStringLiteral("row_%1").arg(first));
+}
+
+/// The first row that is not a favourite: a plain channel of the first group.
+qint64 firstPlainChannel(const ChannelListModel &model, int skip = 0)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        if (model.data(index, ChannelListModel::IsFavoriteRole).toBool())
+            continue;
+        if (skip-- > 0)
+            continue;
+        return model.data(index, ChannelListModel::StreamIdRole).toLongLong();
+    }
+    return -1;
+}
+
+bool hasVideoFrame(const LivePlayer &player)
+{
+    QObject *output = player.videoOutput();
+    const auto *sink = output ? output->property("videoSink").value<QVideoSink *>() : nullptr;
+    return sink && sink->videoFrame().isValid();
+}
+
+void restoreLive(const TourState &state, LiveTourMemory &memory)
+{
+    if (!memory.touched)
+        return;
+    ChannelPrefs *prefs = state.channelPrefs;
+    ParentalControl *parental = state.parental;
+    if (memory.addedFavorite && prefs->isFavorite(memory.favorite))
+        prefs->toggleFavorite(memory.favorite);
+    if (memory.addedLock && parental->isLocked(memory.channel))
+        parental->toggleLock(memory.channel);
+    if (memory.pinSet) {
+        parental->disable(kTourPin);
+        // The hash outlives a disabled protection; the user's own (or none) comes back.
+        if (memory.pinHash)
+            state.settings->setString(ParentalControl::kPinHashKey, *memory.pinHash);
+        else
+            state.settings->remove(ParentalControl::kPinHashKey);
+        parental->setUnlockedThisSession(false);
+    }
+    prefs->setGroupByCategory(memory.groupByCategory);
+    memory = LiveTourMemory();
+}
+
+/// The Live tab in each of its states: grouped and flat, with a favourite, a
+/// search, a row's swipe actions, the guide grid, the player with the system
+/// player and after the libVLC takeover, a locked channel's PIN question and
+/// the start-up PIN gate. The last step puts back every setting it changed.
+void appendLiveSteps(QList<TourStep> &steps, const TourState &state)
+{
+    auto memory = std::make_shared<LiveTourMemory>();
+    ChannelPrefs *prefs = state.channelPrefs;
+    ParentalControl *parental = state.parental;
+    const auto onLive = [](const TourContext &c) { return c.isShown(kListView); };
+    const auto liveTouched = [memory](const TourContext &c) { return memory->touched && c.isShown(kListView); };
+
+    steps.append({.name = QStringLiteral("live-gruppiert"),
+                  .applies = onLive,
+                  .enter = [=](const TourContext &c) {
+                      memory->touched = true;
+                      memory->groupByCategory = prefs->groupByCategory();
+                      prefs->setGroupByCategory(true);
+                      c.setProperty(kListView, "search", QString());
+                  },
+                  .ready = [](const TourContext &c) {
+                      const ChannelListModel *model = listModel(c);
+                      return listReady(c) && !sectionTitleOf(*model, model->rowCount() - 1).endsWith(QStringLiteral(" Sender"));
+                  },
+                  // The guide is fetched and indexed when the Live tab first shows.
+                  .timeoutMs = 90000,
+                  .settleMs = 800});
+
+    steps.append({.name = QStringLiteral("live-flach"),
+                  .applies = liveTouched,
+                  .enter = [=](const TourContext &) { prefs->setGroupByCategory(false); },
+                  .ready = [](const TourContext &c) {
+                      const ChannelListModel *model = listModel(c);
+                      return listReady(c) && sectionTitleOf(*model, model->rowCount() - 1).endsWith(QStringLiteral(" Sender"));
+                  },
+                  .leave = [=](const TourContext &) { prefs->setGroupByCategory(true); }});
+
+    steps.append({.name = QStringLiteral("live-favorit"),
+                  .applies = liveTouched,
+                  .enter = [=](const TourContext &c) {
+                      const ChannelListModel *model = listModel(c);
+                      memory->favorite = model ? firstPlainChannel(*model, 2) : -1;
+                      if (memory->favorite >= 0 && !prefs->isFavorite(memory->favorite)) {
+                          prefs->toggleFavorite(memory->favorite);
+                          memory->addedFavorite = true;
+                      }
+                  },
+                  .ready = [](const TourContext &c) {
+                      const ChannelListModel *model = listModel(c);
+                      return listReady(c) && model->favoriteCount() > 0
+                          && sectionTitleOf(*model, 0) == QStringLiteral("Favoriten");
+                  },
+                  .leave = [=](const TourContext &) {
+                      if (memory->addedFavorite && prefs->isFavorite(memory->favorite))
+                          prefs->toggleFavorite(memory->favorite);
+                      memory->addedFavorite = false;
+                  }});
+
+    steps.append({.name = QStringLiteral("live-suche"),
+                  .applies = liveTouched,
+                  .enter = [](const TourContext &c) { c.setProperty(kListView, "search", kSearchText); },
+                  .ready = [](const TourContext &c) {
+                      const ChannelListModel *model = listModel(c);
+                      return model && model->search() == kSearchText && model->rowCount() > 0
+                          && c.property(QStringLiteral("searchField"), "text").toString() == kSearchText
+                          && listReady(c);
+                  },
+                  .leave = [](const TourContext &c) { c.setProperty(kListView, "search", QString()); }});
+
+    steps.append({.name = QStringLiteral("live-wischen"),
+                  .applies = liveTouched,
+                  .enter = [memory](const TourContext &c) {
+                      const ChannelListModel *model = listModel(c);
+                      memory->channel = model ? firstPlainChannel(*model) : -1;
+                      c.invoke(kListView, "showSwipeActions", {memory->channel, true});
+                  },
+                  .ready = [memory](const TourContext &c) {
+                      const QString row = QStringLiteral("row_%1").arg(memory->channel);
+                      auto *swipe = c.property(row, "swipe").value<QObject *>();
+                      return swipe && swipe->property("position").toDouble() <= -1.0
+                          && c.isShown(QStringLiteral("swipeFavorite")) && c.isShown(QStringLiteral("swipeLock"));
+                  },
+                  .leave = [memory](const TourContext &c) {
+                      c.invoke(kListView, "showSwipeActions", {memory->channel, false});
+                  }});
+
+    steps.append({.name = QStringLiteral("live-programm"),
+                  .applies = liveTouched,
+                  .enter = [](const TourContext &c) { c.setProperty(kListView, "showEpg", true); },
+                  // Programme blocks on the first rows, not the "Kein Programm" state.
+                  .ready = [](const TourContext &c) {
+                      const auto *epg = objectProperty<XmltvEpg>(c, kListView, "epg");
+                      const auto *grid = objectProperty<EpgGridModel>(c, QStringLiteral("gridView"), "model");
+                      if (!epg || !epg->isReady() || !grid || grid->rowCount() == 0
+                          || c.isShown(QStringLiteral("emptyState")) || !c.isShown(QStringLiteral("gridView")))
+                          return false;
+                      return !grid->data(grid->index(0), EpgGridModel::BlocksRole).toList().isEmpty();
+                  },
+                  .timeoutMs = 60000,
+                  .settleMs = 800,
+                  .leave = [](const TourContext &c) { c.setProperty(kListView, "showEpg", false); }});
+
+    // The row tap: the system player shows a picture, the panel the channel.
+    steps.append({.name = QStringLiteral("live-player-system"),
+                  .applies = liveTouched,
+                  .enter = [memory](const TourContext &c) {
+                      const ChannelListModel *model = listModel(c);
+                      if (model)
+                          c.invoke(kListView, "play", {model->rowOf(memory->channel)});
+                  },
+                  .ready = [](const TourContext &c) {
+                      const LivePlayer *player = livePlayer(c);
+                      const SystemPlayer *system = player ? player->systemPlayer() : nullptr;
+                      return system && !player->nutzeVlc() && system->isPlaying()
+                          && system->positionMs() > LivePlayer::kStartedAfterMs && hasVideoFrame(*player)
+                          && c.isShown(QStringLiteral("infoSender"));
+                  },
+                  .timeoutMs = 30000,
+                  .settleMs = 1000});
+
+    // The same channel after the takeover the watchdog makes when the system player fails.
+    steps.append({.name = QStringLiteral("live-player-vlc"),
+                  .applies = [](const TourContext &c) { return livePlayer(c) != nullptr; },
+                  .enter = [](const TourContext &c) {
+                      if (LivePlayer *player = livePlayer(c))
+                          player->aufVlcUmstellen();
+                  },
+                  .ready = [](const TourContext &c) {
+                      LivePlayer *player = livePlayer(c);
+                      const auto *view = qobject_cast<VlcVideoView *>(c.find(QStringLiteral("vlcVideo")));
+                      return player && player->nutzeVlc() && player->vlc()->isPlaying() && view
+                          && !view->frameSize().isEmpty() && c.isShown(QStringLiteral("vlcVideo"))
+                          && c.isShown(QStringLiteral("infoVlc"));
+                  },
+                  .timeoutMs = 30000,
+                  .settleMs = 1000,
+                  .leave = [](const TourContext &c) { c.invoke(QStringLiteral("playerView"), "schliessen"); }});
+
+    // Switching protection on while no PIN was entered in this run locks the
+    // app at once: the root screen shows its start-up gate.
+    steps.append({.name = QStringLiteral("pin-start"),
+                  .applies = [=](const TourContext &c) { return liveTouched(c) && !parental->isEnabled(); },
+                  .enter = [=](const TourContext &) {
+                      memory->pinHash = state.settings->stringValue(ParentalControl::kPinHashKey);
+                      memory->pinSet = true;
+                      if (memory->channel >= 0 && !parental->isLocked(memory->channel)) {
+                          parental->toggleLock(memory->channel);
+                          memory->addedLock = true;
+                      }
+                      parental->setUnlockedThisSession(false);
+                      parental->setPin(kTourPin);
+                  },
+                  .ready = [](const TourContext &c) {
+                      return c.isShown(QStringLiteral("startGate")) && !c.isShown(QStringLiteral("tabScreen"));
+                  }});
+
+    // The PIN opens the app; the locked channel then asks for it before it plays.
+    steps.append({.name = QStringLiteral("pin-sender"),
+                  .applies = [memory](const TourContext &) { return memory->pinSet; },
+                  .enter = [memory](const TourContext &c) {
+                      memory->playRequested = false;
+                      c.setProperty(QStringLiteral("startGate"), "pin", kTourPin);
+                      c.invoke(QStringLiteral("startGate"), "submit");
+                  },
+                  // The tab screen is made afresh behind the gate; the row tap waits for its list.
+                  .ready = [memory](const TourContext &c) {
+                      if (!memory->playRequested) {
+                          const ChannelListModel *model = listModel(c);
+                          if (!listReady(c) || model->rowOf(memory->channel) < 0)
+                              return false;
+                          memory->playRequested = c.invoke(kListView, "play", {model->rowOf(memory->channel)});
+                          return false;
+                      }
+                      return c.isShown(QStringLiteral("channelPinGate"))
+                          && c.property(QStringLiteral("channelPinGate"), "title").toString().endsWith(QStringLiteral("\u201C ist gesperrt"));
+                  },
+                  .timeoutMs = 20000,
+                  .leave = [=](const TourContext &c) {
+                      c.invoke(QStringLiteral("pinSheet"), "close");
+                      restoreLive(state, *memory);
+                  }});
+}
+
+} // namespace
 
 // Steps find the screens by objectName; each screen's root item carries the
 // name used here. Steps that cannot run in this start (a screen behind a login
 // that was not given) leave themselves out through `applies`.
-QList<TourStep> tourSteps(const LaunchOptions &launch)
+QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
 {
     const QString server = launch.server();
     const QString user = launch.user();
@@ -58,6 +358,8 @@ QList<TourStep> tourSteps(const LaunchOptions &launch)
                   },
                   .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("tabLive")); },
                   .timeoutMs = 30000});
+
+    appendLiveSteps(steps, state);
 
     // The other tabs, each as its screen first appears.
     const QStringList tabs = {QStringLiteral("Filme"), QStringLiteral("Serien"),

@@ -2,8 +2,20 @@
 
 #include "screenshottour.h"
 
+class ChannelPrefs;
 class LaunchOptions;
+class ParentalControl;
+class SettingsStore;
+
+/// The state objects that tour steps change to reach a screen (a favourite,
+/// the grouping, a PIN) and put back afterwards.
+struct TourState
+{
+    SettingsStore *settings = nullptr;
+    ChannelPrefs *channelPrefs = nullptr;
+    ParentalControl *parental = nullptr;
+};
 
 /// The screens of the screenshot tour, in the order they are shown. A new
 /// screen joins by adding its steps to this list (see toursteps.cpp).
-QList<TourStep> tourSteps(const LaunchOptions &launch);
+QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state);

@@ -707,4 +707,16 @@ Page {
         visible: root.playing !== null && root.playerComponent !== null
         z: 10
     }
+
+    // The screenshot tour shows a row's swipe actions without a pointer drag.
+    function showSwipeActions(streamId, shown) {
+        const row = list.itemAtIndex(channels.rowOf(streamId))
+        if (!row)
+            return false
+        if (shown)
+            row.swipe.open(SwipeDelegate.Right)
+        else
+            row.swipe.close()
+        return true
+    }
 }

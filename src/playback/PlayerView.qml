@@ -67,12 +67,14 @@ FocusScope {
 
     VideoOutput {
         id: systemVideo
+        objectName: "systemVideo"
         anchors.fill: parent
         visible: live.hatSystemPlayer && !live.nutzeVlc
     }
 
     VlcVideoView {
         id: vlcView
+        objectName: "vlcVideo"
         anchors.fill: parent
         visible: live.nutzeVlc
         playback: live.nutzeVlc ? live.vlc : null
@@ -178,10 +180,12 @@ FocusScope {
                 height: info.height + 16
                 Column {
                     id: info
+                    objectName: "infoPanel"
                     x: 8
                     y: 8
                     spacing: 2
                     Text {
+                        objectName: "infoSender"
                         anchors.right: parent.right
                         text: live.channelName
                         color: "white"
@@ -191,6 +195,7 @@ FocusScope {
                         maximumLineCount: 1
                     }
                     Text {
+                        objectName: "infoJetzt"
                         anchors.right: parent.right
                         visible: live.hatJetzt
                         text: live.jetztTitel
@@ -229,6 +234,7 @@ FocusScope {
                         elide: Text.ElideRight
                     }
                     Text {
+                        objectName: "infoVlc"
                         anchors.right: parent.right
                         visible: live.nutzeVlc
                         text: "VLC"
