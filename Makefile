@@ -24,12 +24,14 @@ $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF $(CMAKE_ARGS)
 
 # libVLC's adaptive-streaming plugin frees with free() what it got from new;
-# that mismatch is in the system library, so it is not reported.
+# that mismatch is in the system library, so it is not reported. System
+# libraries are built without frame pointers: only the slow unwinder gives
+# allocation stacks complete enough for the suppressions to match.
 test-asan: bootstrap $(ASAN_BUILD)/build.ninja
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && \
 	  ORVANTA_LSAN_SUPPRESSIONS=$(CURDIR)/tests/support/lsan.supp \
-	  ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0:abort_on_error=0:alloc_dealloc_mismatch=0 \
+	  ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0:abort_on_error=0:alloc_dealloc_mismatch=0:fast_unwind_on_malloc=0:malloc_context_size=40 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest -j $(JOBS) --output-on-failure
 
