@@ -47,6 +47,8 @@ ApplicationWindow {
                     channelName: channel ? channel.name : ""
                     streamUrl: url
                     erinnerungen: Shared.erinnerungen
+                    session: Shared.app
+                    channelId: channel ? channel.streamId : 0
                     recorder: Shared.recorder
                     onGeschlossen: closed()
                 }

@@ -14,6 +14,9 @@ FocusScope {
     property alias channelName: live.channelName
     property alias streamUrl: live.streamUrl
     property alias erinnerungen: live.erinnerungen
+    /// The session and channel whose short guide fills the info panel.
+    property alias session: live.session
+    property alias channelId: live.channelId
     /// The shared Recorder (isRecording, start(url, title), stop()); optional.
     property var recorder: null
     readonly property LivePlayer controller: live

@@ -65,6 +65,22 @@ void LivePlayer::setErinnerungen(ErinnerungenStore *store)
     emit erinnerungGeplantChanged();
 }
 
+void LivePlayer::setSession(AppState *session)
+{
+    if (m_session == session)
+        return;
+    m_session = session;
+    emit sessionChanged();
+}
+
+void LivePlayer::setChannelId(qint64 id)
+{
+    if (m_channelId == id)
+        return;
+    m_channelId = id;
+    emit channelIdChanged();
+}
+
 void LivePlayer::setVideoOutput(QObject *output)
 {
     if (m_videoOutput == output)
@@ -83,6 +99,21 @@ void LivePlayer::setErrorText(const QString &text)
     }
 }
 
+namespace {
+
+// A free coroutine, so that everything it needs lives in its own frame and
+// not in a lambda that may be gone when the answer arrives.
+QCoro::Task<QList<EpgListing>> kurzprogramm(QPointer<AppState> session, qint64 channelId)
+{
+    if (!session)
+        co_return QList<EpgListing>();
+    LiveStream channel;
+    channel.stream_id = channelId;
+    co_return co_await session->shortEpg(channel);
+}
+
+} // namespace
+
 void LivePlayer::start()
 {
     if (!m_streamUrl.isValid() || m_streamUrl.isEmpty()) {
@@ -99,6 +130,8 @@ void LivePlayer::start()
     }
     fortschrittAktualisieren();
     m_fortschrittTimer.start();
+    if (!m_guideSource && m_session && m_channelId > 0)
+        m_guideSource = [session = m_session, id = m_channelId] { return kurzprogramm(session, id); };
     if (m_guideSource)
         ladeGuide();
 }

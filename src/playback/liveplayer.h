@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "guide/erinnerungenstore.h"
+#include "session/appstate.h"
 #include "vlcplayback.h"
 #include "xtream/epglisting.h"
 
@@ -31,6 +32,9 @@ class LivePlayer : public QObject
     /// The channel's HLS address as the session builds it; empty when there is none.
     Q_PROPERTY(QUrl streamUrl READ streamUrl WRITE setStreamUrl NOTIFY streamUrlChanged)
     Q_PROPERTY(ErinnerungenStore *erinnerungen READ erinnerungen WRITE setErinnerungen NOTIFY erinnerungenChanged)
+    /// The session whose short guide fills now/next for `channelId` when the player starts.
+    Q_PROPERTY(AppState *session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(qint64 channelId READ channelId WRITE setChannelId NOTIFY channelIdChanged)
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
     Q_PROPERTY(VlcPlayback *vlc READ vlc CONSTANT)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
@@ -75,6 +79,10 @@ public:
     void setStreamUrl(const QUrl &url);
     ErinnerungenStore *erinnerungen() const { return m_erinnerungen; }
     void setErinnerungen(ErinnerungenStore *store);
+    AppState *session() const { return m_session; }
+    void setSession(AppState *session);
+    qint64 channelId() const { return m_channelId; }
+    void setChannelId(qint64 id);
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
 
@@ -127,6 +135,8 @@ signals:
     void channelNameChanged();
     void streamUrlChanged();
     void erinnerungenChanged();
+    void sessionChanged();
+    void channelIdChanged();
     void videoOutputChanged();
     void errorTextChanged();
     void nutzeVlcChanged();
@@ -146,6 +156,8 @@ private:
     QString m_channelName;
     QUrl m_streamUrl;
     QPointer<ErinnerungenStore> m_erinnerungen;
+    QPointer<AppState> m_session;
+    qint64 m_channelId = 0;
     QMetaObject::Connection m_erinnerungenConnection;
     QPointer<QObject> m_videoOutput;
     std::unique_ptr<SystemPlayer> m_player;

@@ -4,7 +4,9 @@
 #include "demostreams.h"
 #include "fakenotificationserver.h"
 #include "platform/notificationcenter.h"
+#include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
+#include "session/appstate.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -250,6 +252,34 @@ private Q_SLOTS:
         QCOMPARE(live.danachTitel(), QStringLiteral("Wetter"));
         QVERIFY(live.glockeSichtbar());
         QVERIFY(changed.count() >= 5);
+    }
+
+    void sessionGuideFillsTheInfoPanel()
+    {
+        // As the app starts it: only the session and the channel are given;
+        // now/next come from the provider's short guide for that channel.
+        QTemporaryDir dir;
+        SettingsStore settings(dir.filePath("settings.json"));
+        KeychainStore keychain(QStringLiteral("test.liveplayer"));
+        AppState session(keychain, settings);
+        XtreamCreds line;
+        line.host = m_streams.provider().baseUrl().toString();
+        line.username = QStringLiteral("demo");
+        line.password = QStringLiteral("demo");
+        session.switchLine(line);
+
+        LivePlayer live;
+        FakeState state;
+        live.setPlayerFactory([&state](const QUrl &) { return std::make_unique<FakePlayer>(&state); });
+        live.setSession(&session);
+        live.setChannelId(m_streams.provider().catalogue().channel(0).streamId);
+        live.setStreamUrl(m_streams.live());
+        live.start();
+        QTRY_VERIFY_WITH_TIMEOUT(live.hatJetzt(), 10000);
+        QVERIFY(live.hatDanach());
+        QVERIFY(!live.jetztTitel().isEmpty());
+        QVERIFY(live.hatFortschritt());
+        live.beenden();
     }
 
     void bellPlansAndCancelsTheSameReminder()
