@@ -221,7 +221,8 @@ void appendLiveSteps(QList<TourStep> &steps, const TourState &state)
                   .settleMs = 800,
                   .leave = [](const TourContext &c) { c.setProperty(kListView, "showEpg", false); }});
 
-    // The row tap: the system player shows a picture, the panel the channel.
+    // The row tap: the system player shows a picture, the panel the channel
+    // and its programme from the short guide.
     steps.append({.name = QStringLiteral("live-player-system"),
                   .applies = liveTouched,
                   .enter = [memory](const TourContext &c) {
@@ -234,7 +235,7 @@ void appendLiveSteps(QList<TourStep> &steps, const TourState &state)
                       const SystemPlayer *system = player ? player->systemPlayer() : nullptr;
                       return system && !player->nutzeVlc() && system->isPlaying()
                           && system->positionMs() > LivePlayer::kStartedAfterMs && hasVideoFrame(*player)
-                          && c.isShown(QStringLiteral("infoSender"));
+                          && c.isShown(QStringLiteral("infoSender")) && c.isShown(QStringLiteral("infoJetzt"));
                   },
                   .timeoutMs = 30000,
                   .settleMs = 1000});
