@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <cmath>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcDemo, "orvanta.demo", QtWarningMsg)
@@ -561,6 +562,31 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
     writeResponse(socket, 200, type, body, headers, request.head);
 }
 
+namespace {
+
+// SVG Tiny renderers (Qt's among them) know no hsl(): the colour goes out as #rrggbb.
+QString svgColour(int hue)
+{
+    constexpr double s = 0.55, l = 0.35;
+    const double c = (1 - std::abs(2 * l - 1)) * s;
+    const double hp = hue / 60.0;
+    const double x = c * (1 - std::abs(std::fmod(hp, 2.0) - 1));
+    double r = 0, g = 0, b = 0;
+    switch (int(hp) % 6) {
+    case 0: r = c; g = x; break;
+    case 1: r = x; g = c; break;
+    case 2: g = c; b = x; break;
+    case 3: g = x; b = c; break;
+    case 4: r = x; b = c; break;
+    default: r = c; b = x; break;
+    }
+    const double m = l - c / 2;
+    const auto channel = [m](double v) { return QStringLiteral("%1").arg(qRound((v + m) * 255), 2, 16, QLatin1Char('0')); };
+    return QLatin1Char('#') + channel(r) + channel(g) + channel(b);
+}
+
+} // namespace
+
 void DemoProvider::serveImage(const Request &request, QTcpSocket *socket)
 {
     const QStringList parts = request.path.split(u'/');
@@ -579,12 +605,12 @@ void DemoProvider::serveImage(const Request &request, QTcpSocket *socket)
     const int hue = int(quint64(id) * 47 % 360);
     const QByteArray svg = QStringLiteral(
                                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
-                               "<rect width=\"100%\" height=\"100%\" fill=\"hsl(%3,55%,35%)\"/>"
+                               "<rect width=\"100%\" height=\"100%\" fill=\"%3\"/>"
                                "<text x=\"50%\" y=\"55%\" font-family=\"DejaVu Sans\" font-size=\"%4\" fill=\"#fff\" "
                                "text-anchor=\"middle\">%5</text></svg>")
                                .arg(w)
                                .arg(h)
-                               .arg(hue)
+                               .arg(svgColour(hue))
                                .arg(h / 6)
                                .arg(id)
                                .toUtf8();
