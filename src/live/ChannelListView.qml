@@ -576,13 +576,17 @@ Page {
                 }
             }
 
-            TapHandler {
+            // A MouseArea, not a TapHandler: the row, as a button, also takes
+            // the right button and would play the channel (or ask for its PIN
+            // over the menu); the area keeps that press from ever reaching it.
+            MouseArea {
+                anchors.fill: parent
                 acceptedButtons: Qt.RightButton
-                onTapped: (eventPoint) => {
+                onClicked: (mouse) => {
                     rowMenu.streamId = row.streamId
                     rowMenu.isFavorite = row.isFavorite
                     rowMenu.isMarkedLocked = row.isMarkedLocked
-                    rowMenu.popup(row, eventPoint.position.x, eventPoint.position.y)
+                    rowMenu.popup(row, mouse.x, mouse.y)
                 }
             }
         }

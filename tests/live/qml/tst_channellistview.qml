@@ -51,7 +51,7 @@ Item {
             verify(view)
             playSpy.target = view
             playSpy.clear()
-            failOnWarning(/ReferenceError|TypeError/)
+            failOnWarning(/ReferenceError|TypeError|Component is not ready/)
             waitForRendering(view)
         }
 
@@ -66,7 +66,8 @@ Item {
             return findChild(view, "channelList")
         }
 
-        // The row of channel `id` as it is on screen now.
+        // The row of channel `id` as it is on screen now (a change of
+        // favourite moves it and makes a new one).
         function row(id) {
             const index = view.model.rowOf(id)
             verify(index >= 0, "channel " + id + " is listed")
@@ -74,7 +75,7 @@ Item {
             let found = null
             tryVerify(() => {
                 found = list().itemAtIndex(index)
-                return found !== null && found.visible
+                return found !== null && found.visible && found.objectName === "row_" + id
             }, 3000, "row of channel " + id)
             return found
         }
@@ -164,8 +165,12 @@ Item {
             compare(playSpy.count, 0)
         }
 
+        // Right-clicking the same channel again and again, as a user marks
+        // and unmarks it: the menu works every time and never plays the
+        // channel (which, once locked, put the PIN question over the menu).
         function test_contextMenuActions() {
             const s = firstStream()
+            const pinSheet = findChild(view, "pinSheet")
             let menu = openMenuOn(row(s.streamId))
             compare(menu.itemAt(0).text, "Favorit")
             compare(menu.itemAt(1).text, "Sperren")
@@ -180,12 +185,20 @@ Item {
             tryVerify(() => !menu.visible)
 
             menu = openMenuOn(row(s.streamId))
+            verify(!pinSheet.visible, "a right-click on a locked channel asks for no PIN")
             compare(menu.itemAt(1).text, "Entsperren")
             compare(menu.itemAt(0).text, "Kein Favorit")
-            menu.itemAt(0).triggered()
+            mouseClick(menu.itemAt(0))
             verify(!testPrefs.isFavorite(s.streamId), "Kein Favorit removes the mark")
             compare(testStore.numbers("live.favorites").length, 0)
+            tryVerify(() => !menu.visible)
             tryVerify(() => !mark(row(s.streamId), "favoriteMark").visible)
+
+            menu = openMenuOn(row(s.streamId))
+            mouseClick(menu.itemAt(1))
+            verify(!testParental.isLocked(s.streamId), "Entsperren removes the lock")
+            compare(testStore.numbers("parental.lockedChannels").length, 0)
+            compare(playSpy.count, 0, "a right-click never plays")
         }
 
         function test_categoryRowSelectsAndAlleClears() {
@@ -306,6 +319,9 @@ Item {
             compare(grid.model.nameWidth, 132)
             compare(grid.model.windowHours, 6)
             compare(grid.model.hourMarks[0].text, Qt.formatTime(new Date(), "HH") + ":00", "the axis starts at this hour")
+            const ruler = findChild(grid, "ruler")
+            verify(ruler && ruler.visible, "the hour axis shows")
+            compare(ruler.children[0].text, grid.model.hourMarks[0].text)
 
             mouseClick(findChild(grid, "fertigButton"))
             tryVerify(() => !sheet.visible, 2000, "\"Fertig\" closes the sheet")
