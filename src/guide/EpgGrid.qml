@@ -97,28 +97,10 @@ Page {
         contentWidth: gridModel.nameWidth + gridModel.timelineWidth
         flickableDirection: Flickable.HorizontalAndVerticalFlick
         boundsBehavior: Flickable.StopAtBounds
-        headerPositioning: ListView.OverlayHeader
+        // Room for the hour axis, which lies over the list.
+        topMargin: 28
         ScrollBar.vertical: ScrollBar {}
         ScrollBar.horizontal: ScrollBar {}
-
-        header: Rectangle {
-            objectName: "ruler"
-            z: 2
-            width: grid.contentWidth
-            height: 28
-            color: root.palette.window
-            Repeater {
-                model: gridModel.hourMarks
-                delegate: Label {
-                    required property var modelData
-                    x: gridModel.nameWidth + modelData.x + 4
-                    text: modelData.text
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    opacity: 0.6
-                }
-            }
-        }
 
         delegate: Item {
             id: row
@@ -217,6 +199,35 @@ Page {
                 height: 1
                 color: root.palette.text
                 opacity: 0.12
+            }
+        }
+    }
+
+    // The hour axis stays above the rows and moves sideways with them. It is
+    // not the list's header: Qt 6.4 refuses to create a header component of
+    // a bound file ("Component is not ready"), so the axis never showed.
+    Item {
+        anchors.left: grid.left
+        anchors.right: grid.right
+        anchors.top: grid.top
+        height: grid.topMargin
+        clip: true
+        Rectangle {
+            objectName: "ruler"
+            x: -grid.contentX
+            width: grid.contentWidth
+            height: parent.height
+            color: Theme.background
+            Repeater {
+                model: gridModel.hourMarks
+                delegate: Label {
+                    required property var modelData
+                    x: gridModel.nameWidth + modelData.x + 4
+                    text: modelData.text
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    opacity: 0.6
+                }
             }
         }
     }
