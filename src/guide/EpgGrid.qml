@@ -21,6 +21,8 @@ Page {
     signal dismissRequested()
 
     title: "Programm"
+    // The pinned name column and header box paint this colour; the page matches it.
+    background: Rectangle { color: Theme.background }
 
     EpgGridModel {
         id: gridModel
@@ -99,6 +101,8 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         // Room for the hour axis, which lies over the list.
         topMargin: 28
+        /// Horizontal scroll distance: where the view's left edge lies in a row.
+        readonly property real stickyX: Math.max(0, contentX - originX)
         ScrollBar.vertical: ScrollBar {}
         ScrollBar.horizontal: ScrollBar {}
 
@@ -110,32 +114,8 @@ Page {
             width: grid.contentWidth
             height: gridModel.rowHeight + 1
 
-            ColumnLayout {
-                width: gridModel.nameWidth - 6
-                height: gridModel.rowHeight
-                spacing: 2
-                Item { Layout.fillHeight: true }
-                Label {
-                    text: row.name
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    maximumLineCount: 2
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 6
-                }
-                Label {
-                    visible: row.numberText !== ""
-                    text: row.numberText
-                    font.pixelSize: 11
-                    opacity: 0.6
-                    Layout.leftMargin: 6
-                }
-                Item { Layout.fillHeight: true }
-            }
-
             Item {
+                objectName: "timeline"
                 x: gridModel.nameWidth
                 width: gridModel.timelineWidth
                 height: gridModel.rowHeight
@@ -193,6 +173,40 @@ Page {
                 }
             }
 
+            // Drawn after the timeline and kept at the view's left edge, so the
+            // programmes slide under the channel names instead of taking them along.
+            Rectangle {
+                objectName: "nameColumn"
+                x: grid.stickyX
+                width: gridModel.nameWidth
+                height: gridModel.rowHeight
+                color: Theme.background
+                ColumnLayout {
+                    x: 6
+                    width: gridModel.nameWidth - 12
+                    height: parent.height
+                    spacing: 2
+                    Item { Layout.fillHeight: true }
+                    Label {
+                        text: row.name
+                        color: Theme.textPrimary
+                        font.pixelSize: Theme.caption
+                        font.weight: Font.DemiBold
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        visible: row.numberText !== ""
+                        text: row.numberText
+                        font.pixelSize: Theme.caption2
+                        color: Theme.textSecondary
+                    }
+                    Item { Layout.fillHeight: true }
+                }
+            }
+
             Rectangle {
                 anchors.bottom: parent.bottom
                 width: parent.width
@@ -203,32 +217,46 @@ Page {
         }
     }
 
-    // The hour axis stays above the rows and moves sideways with them. It is
-    // not the list's header: Qt 6.4 refuses to create a header component of
-    // a bound file ("Component is not ready"), so the axis never showed.
+    // The hour axis stays above the rows and moves sideways with the timelines.
+    // It is not the list's header: Qt 6.4 does not create a header component
+    // of a file with bound components ("Component is not ready"), so the axis
+    // never showed.
     Item {
+        objectName: "headerRow"
         anchors.left: grid.left
         anchors.right: grid.right
         anchors.top: grid.top
         height: grid.topMargin
         clip: true
         Rectangle {
-            objectName: "ruler"
-            x: -grid.contentX
-            width: grid.contentWidth
-            height: parent.height
+            anchors.fill: parent
             color: Theme.background
+        }
+        Item {
+            objectName: "ruler"
+            x: gridModel.nameWidth - grid.stickyX
+            width: gridModel.timelineWidth
+            height: parent.height
             Repeater {
                 model: gridModel.hourMarks
                 delegate: Label {
                     required property var modelData
-                    x: gridModel.nameWidth + modelData.x + 4
+                    required property int index
+                    objectName: "hourMark" + index
+                    x: modelData.x + 4
                     text: modelData.text
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.caption2
                     font.weight: Font.DemiBold
-                    opacity: 0.6
+                    color: Theme.textSecondary
                 }
             }
+        }
+        // The empty box in front of the ruler, pinned like the name column.
+        Rectangle {
+            objectName: "rulerCorner"
+            width: gridModel.nameWidth
+            height: parent.height
+            color: Theme.background
         }
     }
 

@@ -17,6 +17,7 @@ public Q_SLOTS:
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("testEpg"), new XmltvEpg(nullptr, engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("grabPath"), qEnvironmentVariable("ORVANTA_GRAB"));
     }
 };
 

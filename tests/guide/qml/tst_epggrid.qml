@@ -71,6 +71,91 @@ Item {
             verify(icon.visible && icon.width > 0)
         }
 
+        // Where `item` lies in the view's own coordinates.
+        function inView(view, item) {
+            return item.mapToItem(view, 0, 0)
+        }
+
+        function test_rulerStaysAboveTheRows_data() {
+            return [
+                { tag: "start", contentX: 0, contentY: null },
+                { tag: "scrolled down", contentX: 0, contentY: 1500 },
+                { tag: "scrolled sideways", contentX: 400, contentY: null },
+                { tag: "both", contentX: 700, contentY: 900 },
+                { tag: "after Jetzt", contentX: 300, contentY: 600, jetzt: true },
+            ]
+        }
+
+        function test_rulerStaysAboveTheRows(data) {
+            const grid = createTemporaryObject(gridComponent, host)
+            grid.streams = channels(60)
+            const view = findChild(grid, "gridView")
+            waitForRendering(view)
+            view.contentX = data.contentX
+            if (data.contentY !== null)
+                view.contentY = data.contentY
+            if (data.jetzt)
+                mouseClick(findChild(grid, "jetztButton"))
+            waitForRendering(view)
+
+            const ruler = findChild(grid, "ruler")
+            const corner = findChild(grid, "rulerCorner")
+            verify(ruler.visible && ruler.width > 0 && ruler.height === 28)
+            // Pinned to the top of the view, whatever the rows' scroll position.
+            compare(inView(view, ruler).y, 0)
+            compare(inView(view, corner).x, 0)
+            compare(corner.width, grid.model.nameWidth)
+
+            // The rows start under the ruler, and the ruler's left edge is the timeline's.
+            const topRow = view.itemAt(view.contentX + 200, view.contentY + ruler.height + 1)
+            verify(topRow, "a row right under the ruler")
+            const timeline = findChild(topRow, "timeline")
+            compare(inView(view, ruler).x, inView(view, timeline).x)
+            if (data.contentY === null)
+                compare(inView(view, view.itemAtIndex(0)).y, ruler.height)
+            // The channel names stay at the left edge.
+            compare(inView(view, findChild(topRow, "nameColumn")).x, 0)
+
+            const marks = grid.model.hourMarks
+            const first = findChild(ruler, "hourMark0")
+            compare(first.text, marks[0].text)
+            compare(first.mapToItem(timeline, 0, 0).x, marks[0].x + 4)
+            compare(findChild(ruler, "hourMark6").mapToItem(timeline, 0, 0).x, marks[6].x + 4)
+
+            // The label's pixels are really drawn on top of everything: somewhere
+            // in its box the secondary text colour stands out from the dark
+            // background that the empty box in front of the ruler shows.
+            const visibleMark = [first, findChild(ruler, "hourMark1"), findChild(ruler, "hourMark2"),
+                                 findChild(ruler, "hourMark3"), findChild(ruler, "hourMark4")]
+                .find(m => { const p = inView(view, m); return p.x >= grid.model.nameWidth && p.x + m.width <= view.width })
+            verify(visibleMark, "an hour mark in view")
+            const img = grabImage(grid)
+            const p = visibleMark.mapToItem(grid, 0, 0)
+            const c = corner.mapToItem(grid, 0, 0)
+            verify(img.red(c.x + 10, c.y + 14) < 0x30, "the box before the ruler is dark")
+            let lit = 0
+            for (let x = Math.ceil(p.x); x < p.x + visibleMark.width; ++x)
+                for (let y = Math.ceil(p.y); y < p.y + visibleMark.height; ++y)
+                    if (img.red(x, y) > 0x60)
+                        ++lit
+            verify(lit > 10, "the hour mark " + visibleMark.text + " is drawn (" + lit + " lit pixels)")
+        }
+
+        function test_zz_grab() {
+            if (grabPath === "")
+                skip("set ORVANTA_GRAB to a PNG path to look at the screen")
+            const grid = createTemporaryObject(gridComponent, host)
+            grid.streams = channels(30)
+            findChild(grid, "emptyState").visible = false
+            const view = findChild(grid, "gridView")
+            view.contentX = 250
+            view.contentY = 200
+            waitForRendering(view)
+            let done = false
+            grid.grabToImage(result => { result.saveToFile(grabPath); done = true })
+            tryVerify(() => done, 5000)
+        }
+
         function test_rowsAreVirtualised() {
             const grid = createTemporaryObject(gridComponent, host)
             grid.streams = channels(3000)
