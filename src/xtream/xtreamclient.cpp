@@ -192,7 +192,11 @@ QCoro::Task<XtreamResult<T>> XtreamClient::get(Decode decode, std::optional<QStr
     QByteArrayList chunks = std::move(body).value();
     const QByteArray head = firstBytes(chunks, 200);
     auto future = inPool(decode, std::move(chunks));
-    auto decoded = co_await future;
+    (void)co_await future;
+    // Taken out of the future's store: QCoro's watcher keeps that store alive until its deferred
+    // deletion, and a copy left in it could become the last owner of the list (after a line
+    // switch) and free a hundred thousand films on this thread.
+    auto decoded = future.takeResult();
     if (!decoded.value)
         co_return XtreamError::decoding(decodingDetail(decoded.error, head));
     co_return std::move(*decoded.value);
