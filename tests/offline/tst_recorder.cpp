@@ -86,8 +86,9 @@ void TstRecorder::recordingLandsInAufnahmen()
     // The saved file is what the player gets offered later: libVLC must play it.
     VlcPlayback vlc;
     vlc.load(QUrl::fromLocalFile(media), 0);
+    // Only the position is asked for: the file is a few seconds long, so under load
+    // playback may already have reached its end when the check comes round.
     QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0.5, 15000);
-    QVERIFY(vlc.isPlaying());
     QVERIFY(vlc.errorText().isEmpty());
     vlc.stop();
 }
