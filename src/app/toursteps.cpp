@@ -123,7 +123,7 @@ void restoreLive(const TourState &state, LiveTourMemory &memory)
 /// search, a row's swipe actions, the guide grid, the player with the system
 /// player and after the libVLC takeover, a locked channel's PIN question and
 /// the start-up PIN gate. The last step puts back every setting it changed.
-void appendLiveSteps(QList<TourStep> &steps, const TourState &state)
+void appendLiveSteps(QList<TourStep> &steps, const TourState &state, bool ownDataFolder)
 {
     auto memory = std::make_shared<LiveTourMemory>();
     ChannelPrefs *prefs = state.channelPrefs;
@@ -259,9 +259,13 @@ void appendLiveSteps(QList<TourStep> &steps, const TourState &state)
                   .leave = [](const TourContext &c) { c.invoke(QStringLiteral("playerView"), "schliessen"); }});
 
     // Switching protection on while no PIN was entered in this run locks the
-    // app at once: the root screen shows its start-up gate.
+    // app at once: the root screen shows its start-up gate. Only in a data
+    // folder of its own (the demo's): a tour cut short between here and its
+    // last step would leave a user's own app behind a PIN they never chose.
     steps.append({.name = QStringLiteral("pin-start"),
-                  .applies = [=](const TourContext &c) { return liveTouched(c) && !parental->isEnabled(); },
+                  .applies = [=](const TourContext &c) {
+                      return ownDataFolder && liveTouched(c) && !parental->isEnabled();
+                  },
                   .enter = [=](const TourContext &) {
                       memory->pinHash = state.settings->stringValue(ParentalControl::kPinHashKey);
                       memory->pinSet = true;
@@ -360,7 +364,7 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
                   .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("tabLive")); },
                   .timeoutMs = 30000});
 
-    appendLiveSteps(steps, state);
+    appendLiveSteps(steps, state, !launch.dataDirectory().isEmpty());
 
     // The other tabs, each as its screen first appears.
     const QStringList tabs = {QStringLiteral("Filme"), QStringLiteral("Serien"),
