@@ -256,13 +256,18 @@ QCoro::Task<std::optional<VodInfoResponse>> AppState::vodInfo(VodStream film)
 
 QCoro::Task<std::optional<SeriesInfoResponse>> AppState::seriesInfo(qint64 seriesId)
 {
-    if (!m_creds)
-        co_return std::nullopt;
-    XtreamClient client(*m_creds);
-    auto r = co_await client.seriesInfo(seriesId);
+    auto r = co_await seriesInfoResult(seriesId);
     if (!r)
         co_return std::nullopt;
     co_return std::move(r).value();
+}
+
+QCoro::Task<XtreamResult<SeriesInfoResponse>> AppState::seriesInfoResult(qint64 seriesId)
+{
+    if (!m_creds)
+        co_return XtreamError::api(QStringLiteral("Keine Zugangsdaten aktiv."));
+    XtreamClient client(*m_creds);
+    co_return co_await client.seriesInfo(seriesId);
 }
 
 QCoro::Task<QList<EpgListing>> AppState::shortEpg(LiveStream channel)

@@ -9,6 +9,7 @@
 #include "xtream/vodinforesponse.h"
 #include "xtream/vodstream.h"
 #include "xtream/xtreamcreds.h"
+#include "xtream/xtreamresult.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -80,6 +81,8 @@ public:
     QCoro::Task<QList<Category>> seriesCategories();
     QCoro::Task<std::optional<VodInfoResponse>> vodInfo(VodStream film);
     QCoro::Task<std::optional<SeriesInfoResponse>> seriesInfo(qint64 seriesId);
+    /// The same with the failure kept, for a screen that shows it and offers a retry.
+    QCoro::Task<XtreamResult<SeriesInfoResponse>> seriesInfoResult(qint64 seriesId);
     /// Current and next programme of a channel.
     QCoro::Task<QList<EpgListing>> shortEpg(LiveStream channel);
 
