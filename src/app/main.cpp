@@ -2,6 +2,7 @@
 #include "guide/epgdiagnostics.h"
 #include "launchoptions.h"
 #include "platform/apppaths.h"
+#include "platform/instancelock.h"
 #include "qmlplugins.h"
 #include "screenshottour.h"
 #include "session/probe.h"
@@ -99,9 +100,29 @@ int main(int argc, char *argv[])
     }
     launch.setTour(parser.isSet(tour));
 
+    // Before any state object touches the data folder (leftover recordings are
+    // moved at start): a second app on the same folder only raises the first.
+    InstanceLock instance;
+    if (!instance.tryLock()) {
+        QTextStream(stdout) << InstanceLock::alreadyRunningText() << Qt::endl;
+        instance.askHolderToRaise();
+        return 0;
+    }
+
     CompositionRoot root(&launch);
     if (!root.load())
         return 1;
+    instance.listenForRaise();
+    QObject::connect(&instance, &InstanceLock::raiseRequested, &root, [&root] {
+        if (QQuickWindow *window = root.window()) {
+            // Bring a minimised window back; keep a maximised one as it is.
+            if (window->windowStates() & Qt::WindowMinimized)
+                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+            window->show();
+            window->raise();
+            window->requestActivate();
+        }
+    });
 
     if (parser.isSet(tour)) {
         const TourState state{root.settings(), root.channelPrefs(), root.parental()};
