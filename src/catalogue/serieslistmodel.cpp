@@ -157,13 +157,15 @@ void SeriesListModel::lineChanged()
     // Another line has other series: what this screen showed belongs to the old one.
     ++m_generation;
     ++m_line;
+    // A start-up still waiting belongs to the old line and stores nothing.
+    m_startingUp = false;
     m_category.reset();
     Q_EMIT categoryChanged();
     m_categories.clear();
     rebuildCategories();
     setItems({});
     if (m_started && m_app && m_app->hasCreds())
-        runStartUp();
+        QMetaObject::invokeMethod(this, &SeriesListModel::runStartUp, Qt::QueuedConnection);
 }
 
 // GCC 12 mishandles locals in nested scopes that hold a co_await, so all
@@ -174,17 +176,22 @@ QCoro::Task<> SeriesListModel::startUp()
     QPointer<AppState> app = m_app;
     QList<Category> categories;
     const quint64 line = m_line;
-    m_started = true;
-    if (!app)
+    // The screen asks each time it shows; one start-up at a time is enough.
+    if (!app || m_startingUp)
         co_return;
+    m_started = true;
+    m_startingUp = true;
     if (m_categories.isEmpty()) {
         categories = co_await app->seriesCategories();
-        if (!self || line != m_line)
+        if (!self)
             co_return;
-        setCategories(categories);
+        if (line == m_line)
+            setCategories(categories);
     }
-    if (m_items.isEmpty())
+    if (m_items.isEmpty() && line == m_line)
         co_await load();
+    if (self)
+        m_startingUp = false;
 }
 
 QCoro::Task<> SeriesListModel::load()

@@ -77,7 +77,7 @@ public:
     QSet<QString> hiddenCategoryIDs() const;
     QList<SeriesStream> filtered() const;
 
-    /// First show: the categories when there are none, then all series when there are none.
+    /// Each show: the categories when there are none, then the series when there are none.
     QCoro::Task<> startUp();
     /// Loads the chosen category (or all series) into the grid.
     QCoro::Task<> load();
@@ -125,4 +125,5 @@ private:
     /// Raised on every line change; a categories answer for an older line is dropped.
     quint64 m_line = 0;
     bool m_started = false;
+    bool m_startingUp = false;
 };
