@@ -5,6 +5,7 @@
 #include "imagenetworkfactory.h"
 #include "live/channelprefs.h"
 #include "offline/recorder.h"
+#include "panel/panelconfig.h"
 #include "parental/parentalcontrol.h"
 #include "platform/apppaths.h"
 #include "platform/keychainstore.h"
@@ -91,6 +92,8 @@ void CompositionRoot::createStateObjects()
     m_notifications = std::make_unique<NotificationCenter>(m_settings.get());
     m_network = std::make_unique<QNetworkAccessManager>();
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_panelConfig = std::make_unique<PanelConfig>(*m_settings, m_launch ? m_launch->panelURL() : QUrl());
+    share("panelConfig", m_panelConfig.get());
 
     // In the order of the header; a slot not yet filled is shared once its area lands.
     m_app = std::make_unique<AppState>(*m_keychain, *m_settings);

@@ -13,6 +13,7 @@ class ErinnerungenStore;
 class ImageNetworkFactory;
 class KeychainStore;
 class NotificationCenter;
+class PanelConfig;
 class ParentalControl;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
@@ -29,7 +30,8 @@ class XmltvEpg;
 /// (`import Orvanta.Shared`), a property map keyed by the objects' names:
 /// `Shared.app` (AppState), `Shared.downloads`, `Shared.channelPrefs`,
 /// `Shared.resume`, `Shared.parental`, `Shared.tmdb`, `Shared.epg`,
-/// `Shared.profiles`, `Shared.recorder`, `Shared.erinnerungen`, `Shared.ratings`.
+/// `Shared.profiles`, `Shared.recorder`, `Shared.erinnerungen`, `Shared.ratings`,
+/// and the panel's address as `Shared.panelConfig`.
 /// A QML test registers its own map with the objects it needs (see registerShared()).
 class CompositionRoot : public QObject
 {
@@ -70,6 +72,8 @@ private:
     std::unique_ptr<NotificationCenter> m_notifications;
     /// The shared session for the guide, the panel and metadata.
     std::unique_ptr<QNetworkAccessManager> m_network;
+    /// The panel's base URL and addresses (`Shared.panelConfig`).
+    std::unique_ptr<PanelConfig> m_panelConfig;
 
     // Long-lived state objects, declared (and so created) in this order; each
     // later one may take an earlier one in its constructor. Slots still empty

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -30,6 +31,8 @@ public:
     bool tour() const { return m_tour; }
     /// The --data-dir folder, absolute; empty for the XDG folders.
     QString dataDirectory() const { return m_dataDirectory; }
+    /// The --panel-url address for this run, already checked; invalid for none.
+    QUrl panelURL() const { return m_panelURL; }
     bool hasLogin() const { return !m_server.isEmpty() && !m_user.isEmpty() && !m_password.isEmpty(); }
 
     void setServer(const QString &v) { m_server = v; }
@@ -37,6 +40,7 @@ public:
     void setPassword(const QString &v) { m_password = v; }
     void setTour(bool v) { m_tour = v; }
     void setDataDirectory(const QString &v) { m_dataDirectory = v; }
+    void setPanelURL(const QUrl &v) { m_panelURL = v; }
 
     /// The instance the composition root hands to QML; engines never own it.
     static LaunchOptions *create(QQmlEngine *, QJSEngine *);
@@ -47,5 +51,6 @@ private:
     QString m_user;
     QString m_password;
     QString m_dataDirectory;
+    QUrl m_panelURL;
     bool m_tour = false;
 };

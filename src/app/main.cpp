@@ -1,6 +1,7 @@
 #include "compositionroot.h"
 #include "guide/epgdiagnostics.h"
 #include "launchoptions.h"
+#include "panel/panelconfig.h"
 #include "platform/apppaths.h"
 #include "platform/instancelock.h"
 #include "qmlplugins.h"
@@ -77,7 +78,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption tour(QStringLiteral("screenshot-tour"),
         QStringLiteral("Alle Bildschirme durchlaufen, je ein PNG in DIR schreiben und beenden."),
         QStringLiteral("DIR"));
-    parser.addOptions({server, user, passwordFile, dataDir, tour});
+    const QCommandLineOption panelUrl(QStringLiteral("panel-url"),
+        QStringLiteral("Panel-Adresse nur für diesen Start (statt der gespeicherten)."), QStringLiteral("URL"));
+    parser.addOptions({server, user, passwordFile, dataDir, tour, panelUrl});
     parser.process(app);
 
     LaunchOptions launch;
@@ -99,6 +102,13 @@ int main(int argc, char *argv[])
         launch.setPassword(QString::fromUtf8(password));
     }
     launch.setTour(parser.isSet(tour));
+    if (parser.isSet(panelUrl)) {
+        const auto url = PanelConfig::normalized(parser.value(panelUrl));
+        if (!url)
+            return fail(QStringLiteral("Ungültige Panel-Adresse (erwartet http:// oder https:// mit Host): %1")
+                            .arg(parser.value(panelUrl)));
+        launch.setPanelURL(*url);
+    }
 
     // Before any state object touches the data folder (leftover recordings are
     // moved at start): a second app on the same folder only raises the first.
