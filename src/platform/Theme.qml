@@ -31,4 +31,14 @@ QtObject {
     readonly property int radius: 10
     readonly property int rowHeight: 48
     readonly property int iconSize: 24
+
+    // Window widths from which screens use a desktop layout: a navigation
+    // rail instead of the bottom tab bar, panes side by side, sheets as
+    // centred panels (AdaptiveSheet). Below it the phone layout stays.
+    readonly property int wideBreakpoint: 900
+    /// Widest a form or a text column gets on a wide window; it is centred.
+    readonly property int formMaxWidth: 720
+    /// Widest a sheet's panel gets on a wide window, and its gap to the window edge.
+    readonly property int sheetMaxWidth: 760
+    readonly property int sheetMargin: 32
 }
