@@ -11,11 +11,12 @@ ApplicationWindow {
     id: window
     objectName: "mainWindow"
 
-    width: 430
-    height: 900
+    // Shown by the composition root at its remembered size and place.
+    width: 1280
+    height: 800
     minimumWidth: 320
     minimumHeight: 480
-    visible: true
+    visible: false
     title: "Orvanta Player"
 
     Material.theme: Material.Dark

@@ -13,8 +13,12 @@
 #include "platform/notificationcenter.h"
 #include "platform/settingsstore.h"
 #include "session/appstate.h"
+#include "screenshottour.h"
+#include "windowstatekeeper.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -120,12 +124,28 @@ bool CompositionRoot::load()
     LaunchOptions::setInstance(m_launch);
     registerShared(m_shared);
 
+    // The desktop entry's name: task bars and Wayland compositors find the
+    // entry's icon and name by it; the icon also goes on the window itself.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Orvanta/App/icons/de.orvanta.player.svg")));
+
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_imageFactory = std::make_unique<ImageNetworkFactory>(AppPaths::cacheDirectory() + QStringLiteral("/images"));
     m_engine->setNetworkAccessManagerFactory(m_imageFactory.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/App/Main.qml")));
-    return window() != nullptr;
+    QQuickWindow *shown = window();
+    if (!shown)
+        return false;
+    if (m_launch && m_launch->tour()) {
+        // The tour sets its own sizes; they are not the user's to keep.
+        shown->resize(ScreenshotTour::sizes().constFirst());
+        shown->show();
+        return true;
+    }
+    m_windowState = std::make_unique<WindowStateKeeper>(*m_settings, shown);
+    m_windowState->restore();
+    return true;
 }
 
 QQuickWindow *CompositionRoot::window() const

@@ -21,6 +21,7 @@ class QQmlPropertyMap;
 class QQuickWindow;
 class Recorder;
 class SettingsStore;
+class WindowStateKeeper;
 class XmltvEpg;
 
 /// Creates the app's long-lived state objects once, in a fixed order, hands
@@ -38,13 +39,18 @@ class CompositionRoot : public QObject
     Q_OBJECT
 
 public:
+    /// Name of the desktop entry (de.orvanta.player.desktop) and of the app icon.
+    static constexpr const char *kDesktopFileName = "de.orvanta.player";
+
     /// Applies the process-wide choices (German locale and Qt translations,
     /// Material style) and creates the state objects. Call after the
     /// QGuiApplication exists and AppPaths is set up.
     explicit CompositionRoot(LaunchOptions *launch, QObject *parent = nullptr);
     ~CompositionRoot() override;
 
-    /// Loads Main.qml; false when the window could not be created.
+    /// Loads Main.qml and shows its window where it was last time (the
+    /// tour's at its first size, without remembering it); false when the
+    /// window could not be created.
     bool load();
     QQuickWindow *window() const;
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
@@ -91,6 +97,7 @@ private:
     //   ratings (RatingsService)      — catalogue area
 
     std::unique_ptr<ImageNetworkFactory> m_imageFactory;
+    std::unique_ptr<WindowStateKeeper> m_windowState;
     // Last member: the engine and its window go before the state objects they show.
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -92,23 +92,37 @@ ScreenshotTour::ScreenshotTour(QQuickWindow *window, const QString &outputDirect
 {
 }
 
+QString ScreenshotTour::folderName(const QSize &size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
 void ScreenshotTour::start()
 {
-    if (!m_dir.mkpath(QStringLiteral("."))) {
-        qCWarning(lcApp) << "tour: cannot create" << m_dir.absolutePath();
-        emit finished(1);
-        return;
+    // Shots from an earlier tour would mix with this one's (older tours wrote to the folder itself).
+    QStringList folders = {QStringLiteral(".")};
+    const auto all = sizes();
+    for (const QSize &size : all) {
+        folders.append(folderName(size));
+        if (!m_dir.mkpath(folders.constLast())) {
+            qCWarning(lcApp) << "tour: cannot create" << m_dir.absoluteFilePath(folders.constLast());
+            emit finished(1);
+            return;
+        }
     }
-    // Shots from an earlier tour would mix with this one's.
-    const auto old = m_dir.entryList({QStringLiteral("[0-9][0-9]-*.png")}, QDir::Files);
-    for (const QString &file : old)
-        m_dir.remove(file);
+    for (const QString &folder : std::as_const(folders)) {
+        QDir dir(m_dir.absoluteFilePath(folder));
+        const auto old = dir.entryList({QStringLiteral("[0-9][0-9]-*.png")}, QDir::Files);
+        for (const QString &file : old)
+            dir.remove(file);
+    }
     nextStep();
 }
 
 void ScreenshotTour::nextStep()
 {
     ++m_index;
+    m_sizeIndex = 0;
     if (!m_window || m_index >= m_steps.size()) {
         emit finished(m_failed || !m_window ? 1 : 0);
         return;
@@ -119,11 +133,19 @@ void ScreenshotTour::nextStep()
         nextStep();
         return;
     }
+    // Every step starts at the phone size; poll() waits until the window has it.
+    if (m_window->size() != sizes().constFirst())
+        m_window->resize(sizes().constFirst());
     if (step.enter)
         step.enter(context);
     m_waited = 0;
     // Let the scene react to `enter` before the first check.
     QTimer::singleShot(0, this, &ScreenshotTour::poll);
+}
+
+bool ScreenshotTour::waitForSize()
+{
+    return m_window && m_window->size() == sizes().at(m_sizeIndex);
 }
 
 void ScreenshotTour::poll()
@@ -133,13 +155,14 @@ void ScreenshotTour::poll()
         return;
     }
     const TourStep &step = m_steps.at(m_index);
-    if (!step.ready || step.ready(TourContext(m_window))) {
+    if (waitForSize() && (!step.ready || step.ready(TourContext(m_window)))) {
         QTimer::singleShot(step.settleMs, this, &ScreenshotTour::capture);
         return;
     }
     m_waited += kPollMs;
     if (m_waited >= step.timeoutMs) {
-        qCWarning(lcApp) << "tour: step" << step.name << "did not become ready; capturing as it is";
+        qCWarning(lcApp) << "tour: step" << step.name << "did not become ready at"
+                         << folderName(sizes().at(m_sizeIndex)) << "; capturing as it is";
         m_failed = true;
         capture();
         return;
@@ -153,8 +176,12 @@ void ScreenshotTour::capture()
         emit finished(1);
         return;
     }
-    const QString file = m_dir.absoluteFilePath(
-        QStringLiteral("%1-%2.png").arg(++m_shot, 2, 10, QLatin1Char('0')).arg(m_steps.at(m_index).name));
+    if (m_sizeIndex == 0)
+        ++m_shot;
+    const QString file = m_dir.absoluteFilePath(QStringLiteral("%1/%2-%3.png")
+                                                    .arg(folderName(sizes().at(m_sizeIndex)))
+                                                    .arg(m_shot, 2, 10, QLatin1Char('0'))
+                                                    .arg(m_steps.at(m_index).name));
     const QImage image = m_window->grabWindow();
     if (image.isNull() || !image.save(file)) {
         qCWarning(lcApp) << "tour: could not write" << file;
@@ -163,8 +190,20 @@ void ScreenshotTour::capture()
         m_written.append(file);
         QTextStream(stdout) << file << Qt::endl;
     }
+    if (m_sizeIndex + 1 < sizes().size()) {
+        nextSize();
+        return;
+    }
     const TourStep &step = m_steps.at(m_index);
     if (step.leave)
         step.leave(TourContext(m_window));
     nextStep();
+}
+
+void ScreenshotTour::nextSize()
+{
+    ++m_sizeIndex;
+    m_window->resize(sizes().at(m_sizeIndex));
+    m_waited = 0;
+    QTimer::singleShot(kPollMs, this, &ScreenshotTour::poll);
 }

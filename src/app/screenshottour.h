@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -51,13 +52,20 @@ struct TourStep
     std::function<void(const TourContext &)> leave = {};
 };
 
-/// Walks the window through a list of steps and writes one PNG per step,
-/// then emits finished() with 0 when every step became ready in time.
+/// Walks the window through a list of steps and writes one PNG per step and
+/// window size, then emits finished() with 0 when every step became ready in
+/// time. Each step is taken at every size of `sizes()` in turn (the phone
+/// layout, then the desktop one), into a folder per size named "<w>x<h>";
+/// a step's `ready` must hold again after each resize.
 class ScreenshotTour : public QObject
 {
     Q_OBJECT
 
 public:
+    /// The window sizes each step is shown at; the window starts at the first.
+    static QList<QSize> sizes() { return {QSize(430, 900), QSize(1280, 800)}; }
+    static QString folderName(const QSize &size);
+
     ScreenshotTour(QQuickWindow *window, const QString &outputDirectory, QList<TourStep> steps,
                    QObject *parent = nullptr);
 
@@ -72,11 +80,15 @@ private:
     void poll();
     void capture();
     void nextStep();
+    /// Resizes the window to the next size and waits for the step to be ready there.
+    void nextSize();
+    bool waitForSize();
 
     QPointer<QQuickWindow> m_window;
     QDir m_dir;
     QList<TourStep> m_steps;
     qsizetype m_index = -1;
+    qsizetype m_sizeIndex = 0;
     int m_shot = 0;
     int m_waited = 0;
     bool m_failed = false;

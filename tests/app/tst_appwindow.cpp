@@ -1,6 +1,7 @@
 #include "app/compositionroot.h"
 #include "platform/iconglyphs.h"
 #include "app/launchoptions.h"
+#include "app/windowstatekeeper.h"
 #include "qmlplugins.h"
 
 #include <QFontMetrics>
@@ -11,6 +12,7 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -23,7 +25,7 @@ class TestAppWindow : public QObject
 private slots:
     void initTestCase() { CompositionRoot::applyProcessSettings(); }
 
-    void windowOpensWithTitleAndPhoneSize()
+    void windowOpensWithTitleAtDesktopSize()
     {
         LaunchOptions launch;
         CompositionRoot root(&launch);
@@ -31,8 +33,15 @@ private slots:
         QQuickWindow *window = root.window();
         QVERIFY(window);
         QCOMPARE(window->title(), QStringLiteral("Orvanta Player"));
-        QCOMPARE(window->size(), QSize(430, 900));
-        QVERIFY(window->maximumWidth() > 430); // freely resizable
+        // The first run opens at a desktop size the screen has room for, not a phone's.
+        const QRect area = window->screen()->availableGeometry();
+        QCOMPARE(window->geometry(), WindowStateKeeper::placement({}, {area}, window->minimumSize()));
+        QVERIFY(window->maximumWidth() > window->width()); // freely resizable
+        QVERIFY(window->isVisible());
+        // Task bars find the desktop entry by this name; the window carries the same icon.
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("de.orvanta.player"));
+        QVERIFY(!QGuiApplication::windowIcon().isNull());
+        QVERIFY(!QGuiApplication::windowIcon().pixmap(QSize(64, 64)).isNull());
     }
 
     void numbersAndTransportErrorsAreGerman()
