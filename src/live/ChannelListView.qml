@@ -29,6 +29,16 @@ Page {
     property bool showEpg: false
     property bool showGroups: false
     readonly property alias model: channels
+    /// Wide windows: the categories as a list beside the channels …
+    readonly property bool wide: width >= 700
+    /// … and, with room to spare, the selected channel's programme beside them.
+    readonly property bool showGuidePane: width >= 1000
+    /// The channel the guide pane shows: the list's current row.
+    readonly property var selectedStream: {
+        channels.visibleCount
+        channels.favoriteCount
+        return list.currentIndex >= 0 ? channels.streamAt(list.currentIndex) : undefined
+    }
 
     /// A channel starts playing (after the PIN where one is needed).
     signal playRequested(var stream, url url)
@@ -146,6 +156,7 @@ Page {
             id: searchField
             objectName: "searchField"
             Layout.fillWidth: true
+            Layout.maximumWidth: root.wide ? 520 : Number.POSITIVE_INFINITY
             Layout.leftMargin: Theme.padding
             Layout.rightMargin: Theme.padding
             Layout.bottomMargin: 4
@@ -224,10 +235,16 @@ Page {
         }
     }
 
+    // Wide: categories | channels (at a readable width) | guide pane.
+    readonly property int categoryPaneWidth: wide ? 232 : 0
+    readonly property int guidePaneWidth: showGuidePane ? Math.max(340, width - categoryPaneWidth - 720) : 0
+
     ListView {
         id: list
         objectName: "channelList"
-        anchors.fill: parent
+        x: root.categoryPaneWidth
+        width: root.width - root.categoryPaneWidth - root.guidePaneWidth
+        height: parent.height
         clip: true
         focus: true
         model: channels
@@ -257,7 +274,7 @@ Page {
             }
         }
 
-        header: categorySection
+        header: root.wide ? null : categorySection
 
         highlight: Rectangle { color: Theme.surfaceRaised }
 
@@ -344,6 +361,119 @@ Page {
                     onClicked: channels.selectCategory(modelData.categoryId)
                 }
             }
+        }
+    }
+
+    // Wide: the categories as a list of their own, with the entries, order
+    // and rules of the chip row above a narrow list.
+    Loader {
+        objectName: "categoryPane"
+        active: root.wide
+        width: root.categoryPaneWidth
+        height: parent.height
+        sourceComponent: Rectangle {
+            color: Theme.background
+            Rectangle {
+                anchors.right: parent.right
+                width: 1
+                height: parent.height
+                color: Theme.separator
+            }
+            ListView {
+                id: categoryList
+                objectName: "categoryList"
+                anchors.fill: parent
+                anchors.rightMargin: 1
+                clip: true
+                model: channels.categoryBar
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                header: Column {
+                    width: categoryList.width
+                    RowLayout {
+                        width: parent.width
+                        height: 36
+                        Label {
+                            Layout.leftMargin: Theme.padding
+                            text: "Kategorie"
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.footnote
+                            font.weight: Font.DemiBold
+                        }
+                        Item { Layout.fillWidth: true }
+                        Button {
+                            objectName: "clearCategoryButton"
+                            visible: channels.selectedCategory !== ""
+                            flat: true
+                            text: "Alle"
+                            font.pixelSize: Theme.caption
+                            font.capitalization: Font.MixedCase
+                            Layout.rightMargin: 8
+                            Layout.preferredHeight: 30
+                            topInset: 0
+                            bottomInset: 0
+                            onClicked: channels.selectCategory("")
+                        }
+                    }
+                    CategoryEntry {
+                        objectName: "allChannelsButton"
+                        width: parent.width
+                        text: "Alle Sender"
+                        selected: channels.selectedCategory === ""
+                        onClicked: channels.selectCategory("")
+                    }
+                }
+                delegate: CategoryEntry {
+                    required property var modelData
+                    objectName: "category_" + modelData.categoryId
+                    width: ListView.view.width
+                    text: modelData.categoryName
+                    selected: channels.selectedCategory === modelData.categoryId
+                    onClicked: channels.selectCategory(modelData.categoryId)
+                }
+            }
+        }
+    }
+
+    // Wide and roomy: the selected channel's programme beside the list.
+    Loader {
+        objectName: "guidePaneHost"
+        active: root.showGuidePane
+        x: root.width - root.guidePaneWidth
+        width: root.guidePaneWidth
+        height: parent.height
+        sourceComponent: ChannelGuidePane {
+            epg: root.epg
+            stream: root.selectedStream
+            isFavorite: list.currentItem ? list.currentItem.isFavorite : false
+            isLocked: list.currentItem ? list.currentItem.isLocked : false
+            onPlayClicked: root.play(list.currentIndex)
+        }
+    }
+
+    component CategoryEntry: ItemDelegate {
+        id: entry
+        property bool selected: false
+        height: 40
+        leftPadding: Theme.padding
+        rightPadding: Theme.padding
+        font.pixelSize: Theme.subheadline
+        font.weight: selected ? Font.DemiBold : Font.Normal
+        contentItem: Label {
+            text: entry.text
+            font: entry.font
+            color: entry.selected ? Theme.textPrimary : Theme.textSecondary
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            anchors.fill: parent
+            anchors.leftMargin: 6
+            anchors.rightMargin: 6
+            anchors.topMargin: 2
+            anchors.bottomMargin: 2
+            radius: 8
+            color: entry.selected ? Theme.surfaceRaised : entry.hovered ? Theme.surface : "transparent"
         }
     }
 
@@ -652,14 +782,9 @@ Page {
         }
     }
 
-    Popup {
+    AdaptiveSheet {
         id: groupsSheet
         objectName: "groupsSheet"
-        parent: Overlay.overlay
-        width: parent ? parent.width : root.width
-        height: parent ? parent.height : root.height
-        modal: true
-        padding: 0
         onClosed: root.showGroups = false
         contentItem: Loader {
             active: root.showGroups
@@ -668,18 +793,13 @@ Page {
     }
 
     // The question before a protected channel plays.
-    Popup {
+    AdaptiveSheet {
         id: pinSheet
         objectName: "pinSheet"
         property var stream: null
-        parent: Overlay.overlay
-        width: parent ? parent.width : root.width
-        height: parent ? parent.height : root.height
-        modal: true
-        focus: true
-        padding: 0
+        panelWidth: 480
+        panelMaxHeight: 640
         closePolicy: Popup.CloseOnEscape
-        background: Rectangle { color: Theme.background }
         onClosed: stream = null
         // Made afresh for every question, so no old PIN or error shows.
         contentItem: Loader {

@@ -1,0 +1,175 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvanta.Platform
+import Orvanta.Guide
+import Orvanta.Live
+
+// The side pane of the wide channel list: the selected channel with what
+// runs now (and how far it has run) and what comes after, from the guide.
+Pane {
+    id: pane
+    objectName: "guidePane"
+
+    required property XmltvEpg epg
+    /// The selected channel (a LiveStream), or undefined.
+    property var stream
+    property bool isFavorite: false
+    property bool isLocked: false
+
+    signal playClicked()
+
+    readonly property bool hasStream: stream !== undefined && stream !== null
+
+    padding: Theme.padding
+    background: Rectangle { color: Theme.surface }
+
+    ChannelScheduleModel {
+        id: schedule
+        epg: pane.epg
+        channelId: pane.hasStream ? pane.stream.epgChannelId : ""
+        channelName: pane.hasStream ? pane.stream.name : ""
+        limit: 8
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+        visible: pane.hasStream
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            ChannelLogo {
+                Layout.preferredWidth: 78
+                Layout.preferredHeight: 48
+                source: pane.hasStream ? pane.stream.streamIcon : ""
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    objectName: "guidePaneName"
+                    Layout.fillWidth: true
+                    text: pane.hasStream ? pane.stream.name : ""
+                    color: Theme.textPrimary
+                    font.pixelSize: Theme.title3
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                RowLayout {
+                    spacing: 6
+                    Label {
+                        visible: pane.hasStream && pane.stream.hasNum
+                        text: pane.hasStream ? "Nr. " + pane.stream.num : ""
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.footnote
+                    }
+                    Icon {
+                        visible: pane.isFavorite
+                        name: "star.fill"
+                        size: Theme.caption
+                        color: Theme.yellow
+                    }
+                    Icon {
+                        visible: pane.isLocked
+                        name: "lock.fill"
+                        size: Theme.caption
+                        color: Theme.red
+                    }
+                }
+            }
+        }
+
+        Button {
+            objectName: "guidePanePlay"
+            Layout.fillWidth: true
+            highlighted: true
+            text: "Abspielen"
+            icon.width: 0
+            font.capitalization: Font.MixedCase
+            onClicked: pane.playClicked()
+        }
+
+        Label {
+            objectName: "guidePaneEmpty"
+            Layout.fillWidth: true
+            visible: programmes.count === 0
+            wrapMode: Text.Wrap
+            text: pane.epg.isLoading ? "Lade Programm …"
+                : pane.epg.isReady ? "Keine Programmdaten für diesen Sender."
+                : "Kein Programm geladen."
+            color: Theme.textSecondary
+            font.pixelSize: Theme.subheadline
+        }
+
+        ListView {
+            id: programmes
+            objectName: "guidePaneList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 10
+            model: schedule
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ColumnLayout {
+                id: programme
+                required property int index
+                required property string title
+                required property string description
+                required property string timeText
+                required property bool isCurrent
+                required property real progress
+                width: ListView.view.width
+                spacing: 3
+
+                Label {
+                    // Headings over the current programme and the first one after it.
+                    visible: text !== ""
+                    text: programme.isCurrent ? "Jetzt"
+                        : programme.index === (schedule.hasCurrent ? 1 : 0) ? "Danach" : ""
+                    color: Theme.accent
+                    font.pixelSize: Theme.caption
+                    font.weight: Font.DemiBold
+                    font.capitalization: Font.AllUppercase
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Label {
+                        text: programme.timeText
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.footnote
+                    }
+                    Label {
+                        objectName: "guidePaneTitle"
+                        Layout.fillWidth: true
+                        text: programme.title
+                        color: Theme.textPrimary
+                        font.pixelSize: programme.isCurrent ? Theme.headline : Theme.subheadline
+                        font.weight: programme.isCurrent ? Font.DemiBold : Font.Normal
+                        elide: Text.ElideRight
+                    }
+                }
+                ProgressBar {
+                    visible: programme.isCurrent
+                    Layout.fillWidth: true
+                    value: programme.progress
+                }
+                Label {
+                    visible: programme.isCurrent && programme.description !== ""
+                    Layout.fillWidth: true
+                    text: programme.description
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.footnote
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 6
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+}
