@@ -282,6 +282,9 @@ Page {
 
         // Pull to refresh.
         onDragEnded: if (verticalOvershoot < -80) root.refresh()
+        // The guide pane shows the current row: keep one once rows are there
+        // (a reload of the list can leave none).
+        onCountChanged: if (currentIndex < 0 && count > 0) currentIndex = 0
 
         Keys.onReturnPressed: root.play(currentIndex)
         Keys.onEnterPressed: root.play(currentIndex)
@@ -798,7 +801,7 @@ Page {
         objectName: "pinSheet"
         property var stream: null
         panelWidth: 480
-        panelMaxHeight: 640
+        panelMaxHeight: 520
         closePolicy: Popup.CloseOnEscape
         onClosed: stream = null
         // Made afresh for every question, so no old PIN or error shows.

@@ -50,6 +50,9 @@ Popup {
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) : 0
 
+    // Darkens the screen behind the panel (Material's own dim lightens a dark theme).
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+
     background: Rectangle {
         color: Theme.background
         radius: sheet.wide ? 14 : 0
