@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvanta.App
+import Orvanta.Catalogue
 import Orvanta.Live
 import Orvanta.Platform
 import Orvanta.Playback
@@ -28,7 +29,16 @@ ApplicationWindow {
         anchors.fill: parent
         app: Shared.app
         parental: Shared.parental
-        screens: ({ "Live": liveScreen })
+        screens: ({ "Live": liveScreen, "Filme": filmScreen })
+    }
+
+    Component {
+        id: filmScreen
+        VodListView {
+            objectName: "vodListView"
+            appState: Shared.app
+            channelPrefs: Shared.channelPrefs
+        }
     }
 
     Component {

@@ -1,5 +1,7 @@
 #include "compositionroot.h"
 
+#include "catalogue/ratingsservice.h"
+#include "catalogue/tmdbservice.h"
 #include "guide/erinnerungenstore.h"
 #include "guide/xmltvepg.h"
 #include "imagenetworkfactory.h"
@@ -108,7 +110,8 @@ void CompositionRoot::createStateObjects()
     // resume: ResumeStore
     m_parental = std::make_unique<ParentalControl>(*m_settings);
     share("parental", m_parental.get());
-    // tmdb: TmdbService
+    m_tmdb = std::make_unique<TmdbService>(m_network.get(), m_panelConfig.get());
+    share("tmdb", m_tmdb.get());
     m_epg = std::make_unique<XmltvEpg>(m_network.get());
     share("epg", m_epg.get());
     // profiles: ProfileStore
@@ -116,7 +119,8 @@ void CompositionRoot::createStateObjects()
     share("recorder", m_recorder.get());
     m_erinnerungen = std::make_unique<ErinnerungenStore>(m_settings.get(), m_notifications.get());
     share("erinnerungen", m_erinnerungen.get());
-    // ratings: RatingsService
+    m_ratings = std::make_unique<RatingsService>(m_network.get(), m_panelConfig.get());
+    share("ratings", m_ratings.get());
 }
 
 bool CompositionRoot::load()

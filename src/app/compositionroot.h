@@ -19,8 +19,10 @@ class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQmlPropertyMap;
 class QQuickWindow;
+class RatingsService;
 class Recorder;
 class SettingsStore;
+class TmdbService;
 class WindowStateKeeper;
 class XmltvEpg;
 
@@ -89,12 +91,12 @@ private:
     std::unique_ptr<ChannelPrefs> m_channelPrefs;
     //   resume (ResumeStore)          — playback area
     std::unique_ptr<ParentalControl> m_parental;
-    //   tmdb (TmdbService)            — catalogue area
+    std::unique_ptr<TmdbService> m_tmdb;
     std::unique_ptr<XmltvEpg> m_epg;
     //   profiles (ProfileStore)       — session area
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<ErinnerungenStore> m_erinnerungen;
-    //   ratings (RatingsService)      — catalogue area
+    std::unique_ptr<RatingsService> m_ratings;
 
     std::unique_ptr<ImageNetworkFactory> m_imageFactory;
     std::unique_ptr<WindowStateKeeper> m_windowState;
