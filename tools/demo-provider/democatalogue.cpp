@@ -368,6 +368,15 @@ bool DemoCatalogue::hasEpisode(const QString &episodeId) const
     return season >= 1 && season <= shape.seasons && episode >= 1 && episode <= shape.episodesPerSeason;
 }
 
+DemoCatalogue::EpisodeEnd DemoCatalogue::episodeEnd(const QString &episodeId)
+{
+    switch (episodeId.toLongLong() % 20) {
+    case 2: return EpisodeEnd::Scroll;
+    case 3: return EpisodeEnd::MidFade;
+    default: return EpisodeEnd::DarkStill;
+    }
+}
+
 QByteArray DemoCatalogue::liveCategoriesJson() const
 {
     QByteArray out = "[";
@@ -695,7 +704,7 @@ QByteArray DemoCatalogue::seriesInfoJson(qint64 seriesIdValue) const
             for (int e = 1; e <= shape.episodesPerSeason; ++e) {
                 if (e > 1)
                     list += ',';
-                const QString id = QString::number(900000 + i * 100 + s * 20 + e);
+                const QString id = episodeId(i, s, e);
                 JsonObject o(list);
                 o.str("id", id).num("episode_num", e);
                 if (!(e == 2 && i % 9 == 4)) {

@@ -89,6 +89,16 @@ public:
     bool hasEpisode(const QString &episodeId) const;
     /// The one film with two audio tracks and a subtitle track.
     qint64 multiTrackFilmId() const { return filmId(0); }
+    /// How an episode's last 25 s look: episode 2 of every season ends in
+    /// scrolling names, episode 3 also fades to black in the middle, the others
+    /// end in a dark still picture.
+    enum class EpisodeEnd { DarkStill, Scroll, MidFade };
+    static EpisodeEnd episodeEnd(const QString &episodeId);
+    /// The id of episode `episode` of season `season` of series `index`.
+    QString episodeId(int index, int season, int episode) const
+    {
+        return QString::number(900000 + index * 100 + season * 20 + episode);
+    }
     /// A series that the provider answers with `"episodes": []`, or -1 for none.
     qint64 emptySeriesId() const;
     /// Guide time span in seconds since 1970 UTC.

@@ -530,7 +530,11 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
     } else {
         if (!m_catalogue->hasEpisode(stem))
             return notFound();
-        body = mediaFile(QStringLiteral("episode.mp4"));
+        switch (DemoCatalogue::episodeEnd(stem)) {
+        case DemoCatalogue::EpisodeEnd::DarkStill: body = mediaFile(QStringLiteral("episode.mp4")); break;
+        case DemoCatalogue::EpisodeEnd::Scroll: body = mediaFile(QStringLiteral("episode-scroll.mp4")); break;
+        case DemoCatalogue::EpisodeEnd::MidFade: body = mediaFile(QStringLiteral("episode-fade.mp4")); break;
+        }
         type = "video/mp4";
         ranges = true;
     }

@@ -33,6 +33,31 @@ ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=75" \
    -filter_complex "[3:a]atrim=duration=25[silence];[0:v][1:a][2:v][silence]concat=n=2:v=1:a=1[v][a]" \
    -map "[v]" -map "[a]" "${video[@]}" "${audio[@]}" -movflags +faststart "$tmp/episode.mp4"
 
+# The same episode with its credits as they usually look: white names slowly
+# scrolling up over black.
+lines=(Regie "Anna Berger" "" Drehbuch "Jonas Keller" "" Kamera "Mira Hoffmann" ""
+       Schnitt "Paul Wagner" "" Musik "Lena Schulz" "" Ton "Tim Richter" ""
+       Darsteller "Eva Braun" "Max Vogel" "Nina Koch" "Leo Hartmann" ""
+       Produktion "Orvanta Studios" "" "Gefördert von" "Filmfonds Köln")
+printf '%s\n' "${lines[@]}" "${lines[@]}" > "$tmp/credits.txt"
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=75" \
+   -f lavfi -i "sine=frequency=523:sample_rate=48000:duration=75" \
+   -f lavfi -i "color=c=black:size=320x180:rate=25:duration=25" \
+   -f lavfi -i "anullsrc=r=48000:cl=mono" \
+   -filter_complex "[2:v]drawtext=fontfile=$font:textfile=$tmp/credits.txt:fontcolor=white:fontsize=12:line_spacing=4:x=(w-text_w)/2:y=h-t*14[credits];[3:a]atrim=duration=25[silence];[0:v][1:a][credits][silence]concat=n=2:v=1:a=1[v][a]" \
+   -map "[v]" -map "[a]" "${video[@]}" "${audio[@]}" -movflags +faststart "$tmp/episode-scroll.mp4"
+rm -f "$tmp/credits.txt"
+
+# An episode with a 3 s fade to black and a second of black in the middle
+# (45 s to 49 s), a scene change that is no credits, and the usual dark end.
+ff -f lavfi -i "testsrc2=size=320x180:rate=25:duration=75" \
+   -f lavfi -i "sine=frequency=523:sample_rate=48000:duration=75" \
+   -f lavfi -i "color=c=0x0c0c10:size=320x180:rate=25:duration=25" \
+   -f lavfi -i "anullsrc=r=48000:cl=mono" \
+   -filter_complex "[0:v]split[a][b];[a]trim=0:49,fade=t=out:st=45:d=3[a1];[b]trim=49:75,setpts=PTS-STARTPTS[b1];[a1][b1]concat=n=2:v=1:a=0[scene];[3:a]atrim=duration=25[silence];[scene][1:a][2:v][silence]concat=n=2:v=1:a=1[v][a]" \
+   -map "[v]" -map "[a]" "${video[@]}" "${audio[@]}" -movflags +faststart "$tmp/episode-fade.mp4"
+
 # Two audio tracks and a subtitle track, for track selection.
 cat > "$tmp/subs.srt" <<'SRT'
 1
