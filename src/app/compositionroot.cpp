@@ -14,6 +14,7 @@
 #include "platform/logging.h"
 #include "platform/notificationcenter.h"
 #include "platform/settingsstore.h"
+#include "playback/resumestore.h"
 #include "session/appstate.h"
 #include "screenshottour.h"
 #include "windowstatekeeper.h"
@@ -107,7 +108,8 @@ void CompositionRoot::createStateObjects()
     // downloads: DownloadsStore
     m_channelPrefs = std::make_unique<ChannelPrefs>(*m_settings);
     share("channelPrefs", m_channelPrefs.get());
-    // resume: ResumeStore
+    m_resume = std::make_unique<ResumeStore>(*m_settings);
+    share("resume", m_resume.get());
     m_parental = std::make_unique<ParentalControl>(*m_settings);
     share("parental", m_parental.get());
     m_tmdb = std::make_unique<TmdbService>(m_network.get(), m_panelConfig.get());

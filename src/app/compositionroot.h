@@ -21,6 +21,7 @@ class QQmlPropertyMap;
 class QQuickWindow;
 class RatingsService;
 class Recorder;
+class ResumeStore;
 class SettingsStore;
 class TmdbService;
 class WindowStateKeeper;
@@ -89,7 +90,7 @@ private:
     std::unique_ptr<AppState> m_app;
     //   downloads (DownloadsStore)    — offline area
     std::unique_ptr<ChannelPrefs> m_channelPrefs;
-    //   resume (ResumeStore)          — playback area
+    std::unique_ptr<ResumeStore> m_resume;
     std::unique_ptr<ParentalControl> m_parental;
     std::unique_ptr<TmdbService> m_tmdb;
     std::unique_ptr<XmltvEpg> m_epg;

@@ -46,7 +46,7 @@ QThreadPool *teardownPool()
 struct TrackList
 {
     QStringList names;
-    std::vector<int> ids;
+    QList<int> ids;
     bool ok = true;
 };
 
@@ -62,7 +62,7 @@ TrackList readTracks(libvlc_track_description_t *head)
             return list;
         }
         list.names << QString::fromUtf8(t->psz_name);
-        list.ids.push_back(t->i_id);
+        list.ids.append(t->i_id);
     }
     return list;
 }
@@ -270,7 +270,7 @@ void VlcPlayback::waehleAudio(int index)
     const TrackList tracks = readTracks(libvlc_audio_get_track_description(m_player.get()));
     if (!tracks.ok || index < 0 || index >= int(tracks.ids.size()))
         return;
-    const int id = tracks.ids[size_t(index)];
+    const int id = tracks.ids[index];
     libvlc_audio_set_track(m_player.get(), id);
     setSelectedAudio(id);
 }
@@ -289,7 +289,7 @@ void VlcPlayback::waehleUntertitel(int index)
     }
     if (index >= int(tracks.ids.size()))
         return;
-    const int id = tracks.ids[size_t(index)];
+    const int id = tracks.ids[index];
     libvlc_video_set_spu(m_player.get(), id);
     setSelectedSubtitle(id);
 }
@@ -300,18 +300,18 @@ void VlcPlayback::spurenAktualisieren()
         return;
     const TrackList audio = readTracks(libvlc_audio_get_track_description(m_player.get()));
     if (!audio.ok) {
-        setAudioTracks({});
+        setAudioTracks({}, {});
         return;
     }
-    setAudioTracks(audio.names);
+    setAudioTracks(audio.names, audio.ids);
     setSelectedAudio(libvlc_audio_get_track(m_player.get()));
 
     const TrackList subtitles = readTracks(libvlc_video_get_spu_description(m_player.get()));
     if (!subtitles.ok) {
-        setSubtitleTracks({});
+        setSubtitleTracks({}, {});
         return;
     }
-    setSubtitleTracks(subtitles.names);
+    setSubtitleTracks(subtitles.names, subtitles.ids);
     setSelectedSubtitle(libvlc_video_get_spu(m_player.get()));
 }
 
@@ -460,18 +460,20 @@ void VlcPlayback::setSelectedSubtitle(int v)
     }
 }
 
-void VlcPlayback::setAudioTracks(const QStringList &v)
+void VlcPlayback::setAudioTracks(const QStringList &v, const QList<int> &ids)
 {
-    if (m_audioTracks != v) {
+    if (m_audioTracks != v || m_audioTrackIds != ids) {
         m_audioTracks = v;
+        m_audioTrackIds = ids;
         emit audioTracksChanged();
     }
 }
 
-void VlcPlayback::setSubtitleTracks(const QStringList &v)
+void VlcPlayback::setSubtitleTracks(const QStringList &v, const QList<int> &ids)
 {
-    if (m_subtitleTracks != v) {
+    if (m_subtitleTracks != v || m_subtitleTrackIds != ids) {
         m_subtitleTracks = v;
+        m_subtitleTrackIds = ids;
         emit subtitleTracksChanged();
     }
 }

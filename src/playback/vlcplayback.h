@@ -28,6 +28,9 @@ class VlcPlayback : public QObject
     Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY isBufferingChanged)
     Q_PROPERTY(QStringList audioTracks READ audioTracks NOTIFY audioTracksChanged)
     Q_PROPERTY(QStringList subtitleTracks READ subtitleTracks NOTIFY subtitleTracksChanged)
+    /// libVLC's ids of audioTracks, position for position (-1 is its "Disable" entry).
+    Q_PROPERTY(QList<int> audioTrackIds READ audioTrackIds NOTIFY audioTracksChanged)
+    Q_PROPERTY(QList<int> subtitleTrackIds READ subtitleTrackIds NOTIFY subtitleTracksChanged)
     Q_PROPERTY(int selectedAudio READ selectedAudio NOTIFY selectedAudioChanged)
     Q_PROPERTY(int selectedSubtitle READ selectedSubtitle NOTIFY selectedSubtitleChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
@@ -51,6 +54,8 @@ public:
     bool isBuffering() const { return m_isBuffering; }
     QStringList audioTracks() const { return m_audioTracks; }
     QStringList subtitleTracks() const { return m_subtitleTracks; }
+    QList<int> audioTrackIds() const { return m_audioTrackIds; }
+    QList<int> subtitleTrackIds() const { return m_subtitleTrackIds; }
     int selectedAudio() const { return m_selectedAudio; }
     int selectedSubtitle() const { return m_selectedSubtitle; }
     /// German message when the stream cannot be played; empty when there is none.
@@ -67,6 +72,9 @@ public:
     libvlc_media_player_t *player() const { return m_player.get(); }
     /// Receives the player's pictures; the video surface reads from it.
     VlcFrameSink *frameSink() const { return m_sink.get(); }
+    /// The sink as shared ownership, for work that holds a player reference
+    /// beyond this controller: it must keep the sink alive until it lets go.
+    std::shared_ptr<VlcFrameSink> sharedFrameSink() const { return m_sink; }
 
     /// Opens a stream; a start position above 5 s is applied once the length is known.
     Q_INVOKABLE void load(const QUrl &url, double startAt = 0);
@@ -111,8 +119,8 @@ private:
     void setErrorText(const QString &v);
     void setSelectedAudio(int v);
     void setSelectedSubtitle(int v);
-    void setAudioTracks(const QStringList &v);
-    void setSubtitleTracks(const QStringList &v);
+    void setAudioTracks(const QStringList &v, const QList<int> &ids);
+    void setSubtitleTracks(const QStringList &v, const QList<int> &ids);
 
     double m_position = 0;
     double m_duration = 0;
@@ -120,6 +128,8 @@ private:
     bool m_isBuffering = false;
     QStringList m_audioTracks;
     QStringList m_subtitleTracks;
+    QList<int> m_audioTrackIds;
+    QList<int> m_subtitleTrackIds;
     int m_selectedAudio = -1;
     int m_selectedSubtitle = -1;
     QString m_errorText;

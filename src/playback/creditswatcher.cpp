@@ -1,0 +1,153 @@
+#include "creditswatcher.h"
+
+#include "platform/apppaths.h"
+#include "vlcplayback.h"
+
+#include <QFile>
+#include <QImage>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <vlc/vlc.h>
+
+namespace {
+
+// Snapshot requests wait for a decoded picture; they get their own small pool
+// so they never hold up the app's general-purpose workers.
+QThreadPool *snapshotPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return &pool;
+}
+
+std::atomic_int g_watcherSerial{0};
+
+} // namespace
+
+CreditsWatcher::CreditsWatcher(VlcPlayback *playback, QObject *parent)
+    : QObject(parent)
+    , m_playback(playback)
+    , m_anfrage(std::make_shared<Anfrage>())
+{
+    const QString folder = AppPaths::privateTempDirectory();
+    if (!folder.isEmpty()) {
+        // libVLC writes straight into the file it is given. Each watcher has
+        // files of its own (a closing item's last request may still be running
+        // when the next item's watcher starts), and a finished picture is moved
+        // into place, so a check never reads a half-written or foreign snapshot.
+        const int serial = ++g_watcherSerial;
+        m_tmpPfad = folder + QStringLiteral("/credits-snapshot-%1.png").arg(serial);
+        m_teilPfad = folder + QStringLiteral("/credits-snapshot-%1.part.png").arg(serial);
+    }
+    m_timer.setSingleShot(true);
+    m_vorab.setSingleShot(true);
+    setIntervallMs(kIntervallMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (!m_laeuft || m_detector.ausgeloest())
+            return;
+        pruefen();
+        if (m_laeuft && !m_detector.ausgeloest())
+            planeNaechste();
+    });
+    connect(&m_vorab, &QTimer::timeout, this, [this] {
+        if (m_laeuft && m_playback && m_playback->player())
+            schnappschussAnfordern();
+    });
+}
+
+void CreditsWatcher::setIntervallMs(int ms)
+{
+    m_timer.setInterval(ms);
+    m_vorab.setInterval(std::max(0, ms - kVorlaufMs));
+}
+
+void CreditsWatcher::planeNaechste()
+{
+    m_timer.start();
+    m_vorab.start();
+}
+
+CreditsWatcher::~CreditsWatcher()
+{
+    if (!m_teilPfad.isEmpty()) {
+        QFile::remove(m_teilPfad);
+        QFile::remove(m_tmpPfad);
+    }
+}
+
+void CreditsWatcher::starten()
+{
+    if (m_laeuft || m_detector.ausgeloest())
+        return;
+    m_laeuft = true;
+    m_detector.zuruecksetzen();
+    planeNaechste();
+}
+
+void CreditsWatcher::stoppen()
+{
+    m_laeuft = false;
+    m_timer.stop();
+    m_vorab.stop();
+    m_detector.zuruecksetzen();
+}
+
+void CreditsWatcher::pruefen()
+{
+    if (!m_playback || !m_playback->player())
+        return;
+    libvlc_media_player_t *player = m_playback->player();
+    qint64 lengthMs = 0;
+    if (libvlc_media_t *media = libvlc_media_player_get_media(player)) {
+        lengthMs = libvlc_media_get_duration(media);
+        libvlc_media_release(media);
+    }
+    const qint64 timeMs = libvlc_media_player_get_time(player);
+    if (!m_detector.imFenster(lengthMs, timeMs))
+        return;
+    // A paused picture is still by definition; it says nothing about credits.
+    if (!libvlc_media_player_is_playing(player))
+        return;
+
+    // Only a picture taken since the last check says anything about now; an
+    // old one read again would look perfectly still.
+    if (!m_anfrage->fertig.exchange(false))
+        return;
+    const std::optional<QByteArray> pixels = CreditsDetector::rgbaBytes(QImage(m_tmpPfad));
+    if (!pixels)
+        return;
+    if (m_detector.bewerte(*pixels)) {
+        m_laeuft = false;
+        m_timer.stop();
+        m_vorab.stop();
+        emit abspann();
+    }
+}
+
+void CreditsWatcher::schnappschussAnfordern()
+{
+    if (m_tmpPfad.isEmpty() || m_anfrage->laeuft.exchange(true))
+        return;
+    m_anfrage->fertig.store(false);
+    libvlc_media_player_t *player = m_playback->player();
+    // The worker holds its own reference, and the sink the player draws into,
+    // because the screen may close meanwhile.
+    libvlc_media_player_retain(player);
+    snapshotPool()->start([player, sink = m_playback->sharedFrameSink(), anfrage = m_anfrage, teil = QFile::encodeName(m_teilPfad),
+                           ziel = QFile::encodeName(m_tmpPfad)] {
+        const bool ok = libvlc_video_take_snapshot(player, 0, teil.constData(),
+                                                   CreditsDetector::kBreite, CreditsDetector::kHoehe) == 0
+            && std::rename(teil.constData(), ziel.constData()) == 0;
+        libvlc_media_player_release(player);
+        if (ok)
+            anfrage->fertig.store(true);
+        anfrage->laeuft.store(false);
+    });
+}
