@@ -1,5 +1,6 @@
 #include "toursteps.h"
 
+#include "catalogue/vodlistmodel.h"
 #include "guide/epggridmodel.h"
 #include "guide/xmltvepg.h"
 #include "launchoptions.h"
@@ -307,6 +308,98 @@ void appendLiveSteps(QList<TourStep> &steps, const TourState &state, bool ownDat
                   }});
 }
 
+const QString kFilmList = QStringLiteral("vodListView");
+const QString kFilmDetail = QStringLiteral("vodDetailView");
+// Part of many demo film titles ("… von Lübeck").
+const QString kFilmSearch = QStringLiteral("von");
+// Where the detail step's film seems to have been stopped: 12:34.
+constexpr double kTourResumeSeconds = 754;
+
+VodListModel *filmModel(const TourContext &c)
+{
+    return objectProperty<VodListModel>(c, kFilmList, "model");
+}
+
+/// The Filme tab: the grid with posters, the category menu, a search, the
+/// detail sheet of a film with panel metadata, ratings and a resume position,
+/// and that film playing. The steps put back the search and the position.
+void appendFilmSteps(QList<TourStep> &steps)
+{
+    const auto onFilms = [](const TourContext &c) { return c.isShown(QStringLiteral("tabScreen")); };
+    const auto gridReady = [](const TourContext &c) {
+        const VodListModel *model = filmModel(c);
+        return model && model->rowCount() > 0 && c.isShown(QStringLiteral("posterGrid"))
+            && c.isShown(QStringLiteral("posterPicture"));
+    };
+    const auto hasDetail = [](const TourContext &c) {
+        return c.isShown(kFilmList) && c.property(kFilmList, "detailComponent").value<QObject *>() != nullptr;
+    };
+
+    steps.append({.name = QStringLiteral("filme-raster"),
+                  .applies = onFilms,
+                  .enter = [](const TourContext &c) {
+                      c.invoke(QStringLiteral("tabScreen"), "showTab", {1});
+                      c.setProperty(kFilmList, "search", QString());
+                  },
+                  .ready = gridReady,
+                  .timeoutMs = 30000,
+                  .settleMs = 800});
+    steps.append({.name = QStringLiteral("filme-kategorien"),
+                  .applies = [](const TourContext &c) { return c.isShown(kFilmList); },
+                  .enter = [](const TourContext &c) { c.invoke(kFilmList, "openCategoryMenu"); },
+                  .ready = [](const TourContext &c) {
+                      return c.property(QStringLiteral("categoryMenu"), "opened").toBool();
+                  },
+                  .leave = [](const TourContext &c) { c.invoke(QStringLiteral("categoryMenu"), "close"); }});
+    steps.append({.name = QStringLiteral("filme-suche"),
+                  .applies = [](const TourContext &c) { return c.isShown(kFilmList); },
+                  .enter = [](const TourContext &c) { c.setProperty(kFilmList, "search", kFilmSearch); },
+                  .ready = [](const TourContext &c) {
+                      const VodListModel *model = filmModel(c);
+                      return model && model->rowCount() > 0 && model->search() == kFilmSearch
+                          && c.property(QStringLiteral("searchField"), "text").toString() == kFilmSearch;
+                  },
+                  .settleMs = 800,
+                  .leave = [](const TourContext &c) { c.setProperty(kFilmList, "search", QString()); }});
+
+    // The first demo film has the full metadata fixture and every rating.
+    auto savedHere = std::make_shared<bool>(false);
+    steps.append({.name = QStringLiteral("filme-detail"),
+                  .applies = hasDetail,
+                  .enter = [](const TourContext &c) { c.invoke(kFilmList, "openFilm", {0}); },
+                  .ready = [savedHere](const TourContext &c) {
+                      QObject *resume = c.property(kFilmDetail, "resume").value<QObject *>();
+                      QObject *model = c.property(kFilmDetail, "model").value<QObject *>();
+                      if (!resume || !model)
+                          return false;
+                      if (!*savedHere && model->property("savedPosition").toDouble() <= 5) {
+                          QMetaObject::invokeMethod(resume, "save", Q_ARG(QString, model->property("resumeKey").toString()),
+                                                    Q_ARG(double, kTourResumeSeconds), Q_ARG(double, 0.0));
+                          *savedHere = true;
+                      }
+                      return c.isShown(QStringLiteral("voteRow")) && c.isShown(QStringLiteral("badgeRow"))
+                          && c.isShown(QStringLiteral("startOverButton")) && c.isShown(QStringLiteral("detailPlot"));
+                  },
+                  .timeoutMs = 20000,
+                  .settleMs = 800});
+    steps.append({.name = QStringLiteral("filme-player"),
+                  .applies = [](const TourContext &c) { return c.isShown(kFilmDetail); },
+                  .enter = [](const TourContext &c) { c.invoke(kFilmDetail, "play"); },
+                  .ready = [](const TourContext &c) {
+                      QObject *player = c.property(QStringLiteral("simplePlayerView"), "playback").value<QObject *>();
+                      return player && player->property("time").toLongLong() > 1000;
+                  },
+                  .timeoutMs = 30000,
+                  .settleMs = 600,
+                  .leave = [savedHere](const TourContext &c) {
+                      c.invoke(QStringLiteral("simplePlayerView"), "schliessen");
+                      if (*savedHere)
+                          c.invoke(kFilmDetail, "startOver");
+                      *savedHere = false;
+                      c.invoke(kFilmList, "closeFilm");
+                  }});
+}
+
 } // namespace
 
 // Steps find the screens by objectName; each screen's root item carries the
@@ -377,6 +470,8 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
                           c.invoke(QStringLiteral("tabScreen"), "showTab", {int(i + 1)});
                       },
                       .ready = [tab](const TourContext &c) { return c.isShown(QStringLiteral("tab") + tab); }});
+        if (tab == QStringLiteral("Filme"))
+            appendFilmSteps(steps);
     }
 
     return steps;

@@ -33,7 +33,9 @@ GridView {
 
     PosterGridLayout {
         id: layout
-        availableWidth: grid.width - grid.leftMargin - grid.rightMargin
+        // Both side margins; the grid itself lays out width − leftMargin, which holds
+        // exactly `columns` cells because each cell carries one spacing.
+        availableWidth: grid.width - 2 * grid.leftMargin
         minimumWidth: 110
         spacing: 12
     }
@@ -46,7 +48,8 @@ GridView {
     rightMargin: 0 // each cell carries its own 12 px spacing on the right
     topMargin: 8
     bottomMargin: 16
-    cellWidth: layout.cellWidth
+    // A hair narrower, so rounding never drops the last column.
+    cellWidth: layout.cellWidth - 0.01
     cellHeight: 160 + 6 + Math.ceil(2 * captionMetrics.lineSpacing) + rowSpacing
     focus: true
     activeFocusOnTab: true

@@ -40,6 +40,10 @@ Page {
         root.detailOpen = true
     }
 
+    function openCategoryMenu() {
+        categoryMenu.popup(categoryButton, 0, categoryButton.height)
+    }
+
     function closeFilm() {
         root.detailOpen = false
     }
@@ -93,7 +97,7 @@ Page {
                     ToolTip.text: "Kategorien"
                     ToolTip.visible: hovered
                     contentItem: Icon { name: "line.3.horizontal.decrease.circle"; size: 22; color: Theme.accent }
-                    onClicked: categoryMenu.popup(categoryButton, 0, categoryButton.height)
+                    onClicked: root.openCategoryMenu()
                 }
                 ToolButton {
                     objectName: "gruppenButton"

@@ -607,16 +607,20 @@ void DemoProvider::serveImage(const Request &request, QTcpSocket *socket)
     const int w = kind == u"backdrop" ? 640 : kind == u"cover" ? 200 : 160;
     const int h = kind == u"backdrop" ? 360 : kind == u"cover" ? 300 : 160;
     const int hue = int(quint64(id) * 47 % 360);
+    // Lengths in user units only: Qt's SVG renderer resolves percentages against
+    // the output size as well as the viewBox, which breaks pictures drawn at another size.
     const QByteArray svg = QStringLiteral(
                                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
-                               "<rect width=\"100%\" height=\"100%\" fill=\"%3\"/>"
-                               "<text x=\"50%\" y=\"55%\" font-family=\"DejaVu Sans\" font-size=\"%4\" fill=\"#fff\" "
+                               "<rect width=\"%1\" height=\"%2\" fill=\"%3\"/>"
+                               "<text x=\"%6\" y=\"%7\" font-family=\"DejaVu Sans\" font-size=\"%4\" fill=\"#fff\" "
                                "text-anchor=\"middle\">%5</text></svg>")
                                .arg(w)
                                .arg(h)
                                .arg(svgColour(hue))
                                .arg(h / 6)
                                .arg(id)
+                               .arg(w / 2)
+                               .arg(h * 55 / 100)
                                .toUtf8();
     writeResponse(socket, 200, "image/svg+xml", svg, {{"Cache-Control", "max-age=86400"}}, request.head);
 }
