@@ -3,6 +3,7 @@
 #include "launchoptions.h"
 #include "panel/panelconfig.h"
 #include "platform/apppaths.h"
+#include "platform/librarymessages.h"
 #include "platform/instancelock.h"
 #include "qmlplugins.h"
 #include "screenshottour.h"
@@ -51,6 +52,9 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
 
 int main(int argc, char *argv[])
 {
+    // Before any media library loads: ALSA, GStreamer and Qt Multimedia
+    // messages go to categories of their own, not to the terminal.
+    LibraryMessages::route();
     bool handled = false;
     const int diagnostics = runDiagnostics(argc, argv, &handled);
     if (handled)

@@ -1,13 +1,34 @@
 #include "vlcinstance.h"
 
+#include "platform/librarymessages.h"
 #include "platform/logging.h"
 
 #include <QByteArrayList>
 #include <QMutex>
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <vlc/vlc.h>
 
 namespace {
+
+// libVLC's messages go to our category instead of the terminal; called on
+// libVLC's threads, so it only formats and logs.
+void vlcMessage(void *, int level, const libvlc_log_t *context, const char *fmt, va_list args)
+{
+    const bool error = level >= LIBVLC_ERROR;
+    if (error ? !lcLibVlc().isInfoEnabled() : !lcLibVlc().isDebugEnabled())
+        return;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, fmt, args);
+    const char *module = nullptr;
+    libvlc_log_get_context(context, &module, nullptr, nullptr);
+    if (error)
+        qCInfo(lcLibVlc, "%s: %s", module ? module : "vlc", text);
+    else
+        qCDebug(lcLibVlc, "%s: %s", module ? module : "vlc", text);
+}
 
 VlcInstance::Handle create()
 {
@@ -40,6 +61,7 @@ VlcInstance::Handle create()
         return {};
     }
     libvlc_set_user_agent(instance, "Orvanta Player", "OrvantaPlayer/0.1");
+    libvlc_log_set(instance, &vlcMessage, nullptr);
     return VlcInstance::Handle(instance, &libvlc_release);
 }
 
