@@ -23,6 +23,8 @@ Page {
     property alias username: userField.text
     property alias password: passwordField.text
     property bool showPairing: false
+    /// The form keeps a readable width on a wide window, centred.
+    readonly property real formWidth: Math.min(width - 2 * Theme.padding, Theme.formMaxWidth)
 
     // The text as typed counts: a field holding only a blank is filled.
     readonly property bool canConnect: host.length > 0 && username.length > 0
@@ -50,7 +52,7 @@ Page {
         font.pixelSize: Theme.largeTitle
         font.weight: Font.Bold
         color: Theme.textPrimary
-        leftPadding: Theme.padding
+        leftPadding: Math.max(Theme.padding, (login.width - login.formWidth) / 2)
         topPadding: 24
         bottomPadding: Theme.spacing
     }
@@ -93,9 +95,9 @@ Page {
 
         ColumnLayout {
             id: form
-            x: Theme.padding
+            x: (parent.width - width) / 2
             y: Theme.padding
-            width: parent.width - 2 * Theme.padding
+            width: login.formWidth
             spacing: Theme.spacing
 
             Label {

@@ -182,18 +182,10 @@ Page {
         onRefreshRequested: films.refresh()
     }
 
-    Popup {
+    AdaptiveSheet {
         id: detailSheet
         objectName: "detailSheet"
-        parent: Overlay.overlay
-        readonly property real maxWidth: 720
-        width: parent ? Math.min(parent.width, maxWidth) : root.width
-        height: parent ? parent.height : root.height
-        x: parent ? (parent.width - width) / 2 : 0
-        y: 0
-        modal: true
-        focus: true
-        padding: 0
+        panelWidth: 720
         // While a film plays over the sheet, Esc belongs to the player.
         closePolicy: detailLoader.item && detailLoader.item.playing ? Popup.NoAutoClose
                                                                      : Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -215,14 +207,9 @@ Page {
         }
     }
 
-    Popup {
+    AdaptiveSheet {
         id: groupsSheet
         objectName: "groupsSheet"
-        parent: Overlay.overlay
-        width: parent ? parent.width : root.width
-        height: parent ? parent.height : root.height
-        modal: true
-        padding: 0
         onClosed: root.showGroups = false
         contentItem: Loader {
             active: root.showGroups
