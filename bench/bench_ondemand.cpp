@@ -6,6 +6,7 @@
 // 2.5 s: whether and when it fires against where the credits really start.
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demoprovider.h"
+#include "playbackbench.h"
 #include "playback/creditsdetector.h"
 #include "playback/creditswatcher.h"
 #include "playback/vlcframesink.h"
@@ -26,14 +27,8 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using playbackbench::median;
+using playbackbench::waitFor;
 
 double maxOf(const std::vector<double> &v)
 {
@@ -45,19 +40,6 @@ double cpuSeconds(clockid_t clock)
     timespec ts{};
     clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-template<typename F>
-bool waitFor(F done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
 }
 
 quint64 serialOf(const VlcPlayback &vlc)
@@ -237,10 +219,7 @@ void detector()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("ORVANTA_VLC_ARGS"))
-        qputenv("ORVANTA_VLC_ARGS", "--aout=dummy");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    playbackbench::quietOffscreen();
     QGuiApplication app(argc, argv);
 
     DemoProvider provider;

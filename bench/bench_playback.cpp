@@ -6,6 +6,7 @@
 //    (VlcVideoView::updatePaintNode with a new picture; bar 2 ms).
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demoprovider.h"
+#include "playbackbench.h"
 #include "playback/vlcframesink.h"
 #include "playback/vlcplayback.h"
 #include "playback/vlcvideoview.h"
@@ -28,36 +29,9 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-/// Waits until `done` or the time runs out; false on time-out.
-template<typename F>
-bool waitFor(F done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using playbackbench::median;
+using playbackbench::percentile;
+using playbackbench::waitFor;
 
 /// Times every paint-node update that takes a new picture.
 class TimedView : public VlcVideoView
@@ -190,10 +164,7 @@ void frameHandOver()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("ORVANTA_VLC_ARGS"))
-        qputenv("ORVANTA_VLC_ARGS", "--aout=dummy");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    playbackbench::quietOffscreen();
     QGuiApplication app(argc, argv);
 
     DemoProvider provider;
