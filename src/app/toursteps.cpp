@@ -473,6 +473,7 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
         if (tab == QStringLiteral("Filme"))
             appendFilmSteps(steps);
     }
+    appendOnDemandPlayerSteps(steps, launch);
 
     return steps;
 }

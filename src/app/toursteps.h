@@ -19,3 +19,7 @@ struct TourState
 /// The screens of the screenshot tour, in the order they are shown. A new
 /// screen joins by adding its steps to this list (see toursteps.cpp).
 QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state);
+
+/// The on-demand player over the tabs: a film with its OSD and menus, the
+/// error block, and the credits countdown of an episode (tourplayersteps.cpp).
+void appendOnDemandPlayerSteps(QList<TourStep> &steps, const LaunchOptions &launch);

@@ -265,6 +265,8 @@ FocusScope {
             }
         }
         onClicked: {
+            // Laid out before it opens, so it appears at its full height above the button.
+            menu.contentItem.forceLayout()
             const at = menuKnopf.mapToItem(root, 0, 0)
             menu.x = Math.max(8, Math.min(at.x, root.width - menu.width - 8))
             menu.ankerY = at.y
@@ -287,7 +289,7 @@ FocusScope {
 
         y: ankerY - height - 4
         z: root.z + 1
-        width: 220
+        width: Math.min(300, root.width - 16)
         padding: 0
         topPadding: 6
         bottomPadding: 6
