@@ -295,6 +295,9 @@ FocusScope {
         bottomPadding: 6
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Appears at once, like a desktop menu.
+        enter: null
+        exit: null
         background: Rectangle {
             color: Theme.surfaceRaised
             radius: 8

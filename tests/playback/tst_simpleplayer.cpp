@@ -137,6 +137,8 @@ private Q_SLOTS:
         QVERIFY(!player.playback()->isPlaying());
         QTRY_VERIFY(!player.ausblendenGeplant());
         QVERIFY(player.showControls());
+        QTRY_COMPARE_WITH_TIMEOUT(libvlc_media_player_get_state(player.playback()->player()), libvlc_Paused, 10000);
+        QVERIFY(player.showControls());
 
         player.togglePlay(); // resume: hidden again after the delay
         QVERIFY(player.showControls());
