@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Orvanta.App
 import Orvanta.Catalogue
 import Orvanta.Live
+import Orvanta.Offline
 import Orvanta.Platform
 import Orvanta.Playback
 import Orvanta.Shared
@@ -29,7 +30,7 @@ ApplicationWindow {
         anchors.fill: parent
         app: Shared.app
         parental: Shared.parental
-        screens: ({ "Live": liveScreen, "Filme": filmScreen })
+        screens: ({ "Live": liveScreen, "Filme": filmScreen, "Downloads": downloadsScreen })
     }
 
     Component {
@@ -64,6 +65,13 @@ ApplicationWindow {
                     onGeschlossen: closed()
                 }
             }
+        }
+    }
+
+    Component {
+        id: downloadsScreen
+        DownloadsView {
+            downloads: Shared.downloads
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "guide/xmltvepg.h"
 #include "imagenetworkfactory.h"
 #include "live/channelprefs.h"
+#include "offline/downloadsstore.h"
 #include "offline/recorder.h"
 #include "panel/panelconfig.h"
 #include "parental/parentalcontrol.h"
@@ -105,7 +106,8 @@ void CompositionRoot::createStateObjects()
     // In the order of the header; a slot not yet filled is shared once its area lands.
     m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
     share("app", m_app.get());
-    // downloads: DownloadsStore
+    m_downloads = std::make_unique<DownloadsStore>();
+    share("downloads", m_downloads.get());
     m_channelPrefs = std::make_unique<ChannelPrefs>(*m_settings);
     share("channelPrefs", m_channelPrefs.get());
     m_resume = std::make_unique<ResumeStore>(*m_settings);

@@ -9,6 +9,7 @@
 
 class AppState;
 class ChannelPrefs;
+class DownloadsStore;
 class ErinnerungenStore;
 class ImageNetworkFactory;
 class KeychainStore;
@@ -62,6 +63,7 @@ public:
     SettingsStore *settings() const { return m_settings.get(); }
     ChannelPrefs *channelPrefs() const { return m_channelPrefs.get(); }
     ParentalControl *parental() const { return m_parental.get(); }
+    DownloadsStore *downloads() const { return m_downloads.get(); }
 
     /// Makes `map` the `Shared` singleton of every engine created afterwards.
     static void registerShared(QQmlPropertyMap *map);
@@ -88,7 +90,7 @@ private:
     // later one may take an earlier one in its constructor. Slots still empty
     // are filled when their areas land.
     std::unique_ptr<AppState> m_app;
-    //   downloads (DownloadsStore)    — offline area
+    std::unique_ptr<DownloadsStore> m_downloads;
     std::unique_ptr<ChannelPrefs> m_channelPrefs;
     std::unique_ptr<ResumeStore> m_resume;
     std::unique_ptr<ParentalControl> m_parental;

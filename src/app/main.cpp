@@ -139,7 +139,8 @@ int main(int argc, char *argv[])
     });
 
     if (parser.isSet(tour)) {
-        const TourState state{root.settings(), root.channelPrefs(), root.parental()};
+        TourState state{root.settings(), root.channelPrefs(), root.parental()};
+        state.downloads = root.downloads();
         auto *run = new ScreenshotTour(root.window(), parser.value(tour), tourSteps(launch, state), &root);
         QObject::connect(run, &ScreenshotTour::finished, &app, [](int code) { QCoreApplication::exit(code); });
         run->start();

@@ -1,6 +1,7 @@
 #include "toursteps.h"
 
 #include "catalogue/vodlistmodel.h"
+#include "downloadstour.h"
 #include "guide/epggridmodel.h"
 #include "guide/xmltvepg.h"
 #include "launchoptions.h"
@@ -474,6 +475,8 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
             appendFilmSteps(steps);
     }
     appendOnDemandPlayerSteps(steps, launch);
+
+    appendDownloadsSteps(steps, launch, state.downloads);
 
     return steps;
 }

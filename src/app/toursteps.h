@@ -3,6 +3,7 @@
 #include "screenshottour.h"
 
 class ChannelPrefs;
+class DownloadsStore;
 class LaunchOptions;
 class ParentalControl;
 class SettingsStore;
@@ -14,6 +15,7 @@ struct TourState
     SettingsStore *settings = nullptr;
     ChannelPrefs *channelPrefs = nullptr;
     ParentalControl *parental = nullptr;
+    DownloadsStore *downloads = nullptr;
 };
 
 /// The screens of the screenshot tour, in the order they are shown. A new

@@ -115,12 +115,33 @@ QString describe(int err)
     return QStringLiteral("Fehler beim Lesen des Streams (%1).").arg(QString::fromUtf8(buf));
 }
 
+void keepOnlyProgram(AVFormatContext *in, const AVProgram *program)
+{
+    for (unsigned s = 0; s < in->nb_streams; ++s)
+        in->streams[s]->discard = AVDISCARD_ALL;
+    for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
+        in->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
+}
+
 // A master playlist shows up as one program per variant; reading all of them
-// would download every quality at once. Keep the program of the best video.
-void discardOtherVariants(AVFormatContext *in)
+// would download every quality at once. Keep the program of the best video,
+// or the one the bitrate rule picks when a minimum is given.
+void discardOtherVariants(AVFormatContext *in, qint64 minimumBitrate)
 {
     if (in->nb_programs < 2)
         return;
+    if (minimumBitrate > 0) {
+        QList<qint64> rates;
+        for (unsigned p = 0; p < in->nb_programs; ++p) {
+            const AVDictionaryEntry *rate = av_dict_get(in->programs[p]->metadata, "variant_bitrate", nullptr, 0);
+            rates.append(rate ? QByteArray(rate->value).toLongLong() : 0);
+        }
+        const int chosen = RemuxJob::chooseVariant(rates, minimumBitrate);
+        if (chosen >= 0 && rates.at(chosen) > 0) {
+            keepOnlyProgram(in, in->programs[chosen]);
+            return;
+        }
+    }
     int best = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (best < 0)
         best = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -131,10 +152,7 @@ void discardOtherVariants(AVFormatContext *in)
         for (unsigned i = 0; i < program->nb_stream_indexes; ++i) {
             if (int(program->stream_index[i]) != best)
                 continue;
-            for (unsigned s = 0; s < in->nb_streams; ++s)
-                in->streams[s]->discard = AVDISCARD_ALL;
-            for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
-                in->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
+            keepOnlyProgram(in, program);
             return;
         }
     }
@@ -175,6 +193,19 @@ RemuxJob::~RemuxJob()
     stopAndWait();
 }
 
+int RemuxJob::chooseVariant(const QList<qint64> &bitrates, qint64 minimum)
+{
+    int atLeast = -1, highest = -1;
+    for (int i = 0; i < bitrates.size(); ++i) {
+        const qint64 rate = bitrates.at(i);
+        if (rate >= minimum && (atLeast < 0 || rate < bitrates.at(atLeast)))
+            atLeast = i;
+        if (highest < 0 || rate > bitrates.at(highest))
+            highest = i;
+    }
+    return atLeast >= 0 ? atLeast : highest;
+}
+
 bool RemuxJob::isSupportedSource(const QUrl &source)
 {
     const QString scheme = source.scheme().toLower();
@@ -193,7 +224,8 @@ bool RemuxJob::start(const QUrl &source, const QString &outputFile)
     // Prefixed so that a colon in a folder name is never read as a protocol.
     QByteArray output = "file:" + QFile::encodeName(outputFile);
     QByteArray url = source.toEncoded();
-    m_worker = std::thread([this, url, output] { run(url, output); });
+    const qint64 minimumBitrate = m_minimumBitrate;
+    m_worker = std::thread([this, url, output, minimumBitrate] { run(url, output, minimumBitrate); });
     return true;
 }
 
@@ -227,7 +259,7 @@ void RemuxJob::complete(const Result &result)
     emit finished();
 }
 
-void RemuxJob::run(QByteArray source, QByteArray output)
+void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate)
 {
     Result result;
     auto post = [this](const Result &r) {
@@ -265,7 +297,11 @@ void RemuxJob::run(QByteArray source, QByteArray output)
         fail(err);
         return;
     }
-    discardOtherVariants(in.get());
+    discardOtherVariants(in.get(), minimumBitrate);
+    if (in->duration != AV_NOPTS_VALUE && in->duration > 0) {
+        const double duration = double(in->duration) / AV_TIME_BASE;
+        QMetaObject::invokeMethod(this, [this, duration] { m_sourceDuration = duration; }, Qt::QueuedConnection);
+    }
 
     AVFormatContext *outRaw = nullptr;
     if ((err = avformat_alloc_output_context2(&outRaw, nullptr, "mpegts", nullptr)) < 0) {

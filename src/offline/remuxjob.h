@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -30,6 +31,13 @@ public:
     /// Schemes a source may use; anything else (file:, concat:, …) is refused.
     static bool isSupportedSource(const QUrl &source);
 
+    /// For a master playlist: read the variant with the lowest bitrate at or
+    /// above `bitsPerSecond`, or the highest when none reaches it. Without
+    /// this (0), the variant with the best video is read. Set before start().
+    void setMinimumVariantBitrate(qint64 bitsPerSecond) { m_minimumBitrate = bitsPerSecond; }
+    /// Index of the variant that rule picks from `bitrates`; -1 for none.
+    static int chooseVariant(const QList<qint64> &bitrates, qint64 minimum);
+
     /// Starts reading `source` and writing `outputFile` (created or truncated).
     /// Returns false without starting when the source is not supported or the
     /// job has already been started.
@@ -50,6 +58,9 @@ public:
     /// Whether at least one packet reached the file.
     bool wroteMedia() const { return m_wroteMedia; }
     QString outputFile() const { return m_outputFile; }
+    /// Length of the whole source when it is known (a finished playlist), else 0.
+    /// Known from the first progress() on.
+    double sourceDuration() const { return m_sourceDuration; }
 
 signals:
     void progress(double seconds);
@@ -57,7 +68,7 @@ signals:
 
 private:
     struct Result;
-    void run(QByteArray source, QByteArray output);
+    void run(QByteArray source, QByteArray output, qint64 minimumBitrate);
     void report(double seconds);
     void complete(const Result &result);
 
@@ -69,5 +80,7 @@ private:
     QString m_errorText;
     QString m_outputFile;
     double m_seconds = 0;
+    double m_sourceDuration = 0;
+    qint64 m_minimumBitrate = 0;
     bool m_wroteMedia = false;
 };

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -160,6 +161,13 @@ DemoProvider::Fault DemoProvider::Fault::parse(const QString &text)
         f = truncatedJson();
     } else if (kind == u"bare-number") {
         f = bareNumber();
+    } else if (kind == u"chunked") {
+        f = chunked();
+    } else if (kind == u"hangup") {
+        f = hangUp();
+    } else if (kind == u"slow") {
+        f = slow(arg.toInt(&ok));
+        ok = ok && f.rate > 0;
     } else {
         ok = false;
     }
@@ -518,6 +526,12 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
             m_liveLoop->load(m_options.mediaDir + QStringLiteral("/live"));
         body = m_liveLoop->segment(seq);
         type = "video/mp2t";
+    } else if (kind == u"movie" && (file.endsWith(u".m3u8") || stem.contains(u'_'))) {
+        bool ok = false;
+        const qint64 id = stem.section(u'_', 0, 0).toLongLong(&ok);
+        if (!ok || !m_catalogue->hasFilm(id))
+            return notFound();
+        body = filmHls(id, file, type);
     } else if (kind == u"movie") {
         bool ok = false;
         const qint64 id = stem.toLongLong(&ok);
@@ -542,6 +556,43 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
         return notFound();
     if (fault.kind == Fault::Kind::Truncated)
         body.truncate(body.size() / 2);
+    if (fault.kind == Fault::Kind::Chunked && !request.head) {
+        writeHead(socket, 200, type, {{"Transfer-Encoding", "chunked"}});
+        auto rest = std::make_shared<QByteArray>(body);
+        ChunkedPump::start(socket, [rest] {
+            const QByteArray piece = rest->left(64 * 1024);
+            rest->remove(0, piece.size());
+            return piece;
+        });
+        return;
+    }
+    if (fault.kind == Fault::Kind::HangUp && !request.head) {
+        writeHead(socket, 200, type, {{"Content-Length", QByteArray::number(body.size())}});
+        socket->write(body.left(body.size() / 2));
+        // Close once the half is out, as a connection that drops mid-file does.
+        QPointer<QTcpSocket> guard(socket);
+        connect(socket, &QTcpSocket::bytesWritten, socket, [guard] {
+            if (guard && guard->bytesToWrite() == 0)
+                guard->disconnectFromHost();
+        });
+        return;
+    }
+
+    if (fault.kind == Fault::Kind::Slow && !request.head) {
+        writeHead(socket, 200, type, {{"Content-Length", QByteArray::number(body.size())}});
+        // A tenth of the rate every 100 ms, so progress moves smoothly.
+        auto rest = std::make_shared<QByteArray>(body);
+        auto *timer = new QTimer(socket);
+        const qsizetype piece = qMax<qsizetype>(1, qsizetype(fault.rate) * 100);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, rest, piece] {
+            socket->write(rest->left(piece));
+            rest->remove(0, qMin(piece, rest->size()));
+            if (rest->isEmpty())
+                timer->stop();
+        });
+        timer->start(100);
+        return;
+    }
 
     Headers headers;
     if (ranges) {
@@ -564,6 +615,48 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
         }
     }
     writeResponse(socket, 200, type, body, headers, request.head);
+}
+
+QByteArray DemoProvider::filmHls(qint64 filmId, const QString &file, QByteArray &type)
+{
+    // Three qualities of one short film, announced at rates that straddle the
+    // 1.5 Mbit/s a download asks for at least.
+    struct Variant { const char *name; int bandwidth; const char *resolution; };
+    static const Variant variants[] = {
+        {"low", 800000, "256x144"}, {"mid", 1800000, "320x180"}, {"high", 3200000, "480x270"}};
+    const QString id = QString::number(filmId);
+    const QString stem = file.section(u'.', 0, 0);
+    if (file == id + QStringLiteral(".m3u8")) {
+        type = "application/vnd.apple.mpegurl";
+        QByteArray out = "#EXTM3U\n#EXT-X-VERSION:3\n";
+        for (const Variant &v : variants) {
+            out += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(v.bandwidth) + ",RESOLUTION=" + v.resolution
+                + ",CODECS=\"avc1.42c01e,mp4a.40.2\"\n" + id.toUtf8() + '_' + v.name + ".m3u8\n";
+        }
+        return out;
+    }
+    const QString variant = stem.section(u'_', 1, 1);
+    bool known = false;
+    for (const Variant &v : variants)
+        known = known || variant == QLatin1String(v.name);
+    if (!known)
+        return {};
+    if (file.endsWith(u".m3u8") && stem.count(u'_') == 1) {
+        const QByteArray playlist = mediaFile(QStringLiteral("vod/%1/index.m3u8").arg(variant));
+        QByteArray out;
+        for (const QByteArray &line : playlist.split('\n')) {
+            if (!line.isEmpty() && !line.startsWith('#'))
+                out += id.toUtf8() + '_' + variant.toUtf8() + '_';
+            out += line + '\n';
+        }
+        type = "application/vnd.apple.mpegurl";
+        return playlist.isEmpty() ? QByteArray() : out.trimmed() + '\n';
+    }
+    const QString segment = stem.section(u'_', 2);
+    if (!file.endsWith(u".ts") || !segment.startsWith(u"seg") || segment.contains(u'/') || segment.contains(u'.'))
+        return {};
+    type = "video/mp2t";
+    return mediaFile(QStringLiteral("vod/%1/%2.ts").arg(variant, segment));
 }
 
 namespace {

@@ -51,11 +51,15 @@ public:
             Stall,      ///< never answer (`delayMs` < 0) or answer normally after `delayMs`
             Truncated,  ///< the normal body cut in half (a guide: cut after its first 64 KiB)
             BareNumber, ///< the normal JSON body with a bare number as first element of its first list
+            Chunked,    ///< the normal body with chunked transfer encoding, its length not announced
+            HangUp,     ///< the whole length announced, half the body sent, then the connection closed
+            Slow,       ///< a stream's body sent at `rate` kilobytes per second
         };
         Kind kind = Kind::None;
         int status = 500;
         QString location;
         int delayMs = -1;
+        int rate = 0; ///< Slow: kilobytes per second
         int times = -1; ///< how many requests it hits before it clears itself; -1: until cleared
 
         static Fault httpStatus(int code) { Fault f; f.kind = Kind::Status; f.status = code; return f; }
@@ -64,9 +68,12 @@ public:
         static Fault stall(int delayMs = -1) { Fault f; f.kind = Kind::Stall; f.delayMs = delayMs; return f; }
         static Fault truncatedJson() { Fault f; f.kind = Kind::Truncated; return f; }
         static Fault bareNumber() { Fault f; f.kind = Kind::BareNumber; return f; }
+        static Fault chunked() { Fault f; f.kind = Kind::Chunked; return f; }
+        static Fault hangUp() { Fault f; f.kind = Kind::HangUp; return f; }
+        static Fault slow(int kilobytesPerSecond) { Fault f; f.kind = Kind::Slow; f.rate = kilobytesPerSecond; return f; }
 
         /// Reads "status:404", "redirect", "redirect:URL", "html", "stall", "stall:MS",
-        /// "truncate", "bare-number", each optionally followed by "*N" (hit N requests only).
+        /// "truncate", "bare-number", "chunked", "hangup", "slow:KBPS", each optionally followed by "*N" (hit N requests only).
         /// Returns Kind::None for text it does not understand.
         static Fault parse(const QString &text);
     };
@@ -102,6 +109,8 @@ private:
     QByteArray loginJson(bool authorised) const;
     QByteArray mediaFile(const QString &name);
     QByteArray livePlaylist(qint64 streamId) const;
+    /// Film HLS: "ID.m3u8" (master), "ID_VARIANT.m3u8", "ID_VARIANT_segNNN.ts"; empty when unknown.
+    QByteArray filmHls(qint64 filmId, const QString &file, QByteArray &type);
 
     Options m_options;
     std::unique_ptr<DemoCatalogue> m_catalogue;

@@ -81,6 +81,16 @@ ff -f lavfi -i "smptebars=size=320x180:rate=25:duration=30" \
    -metadata:s:a:1 language=eng -metadata:s:a:1 title=English \
    -metadata:s:s:0 language=deu -metadata:s:s:0 title=Deutsch \
    -movflags +faststart "$tmp/multitrack.mp4"
+# Film as HLS: one 20 s film in three qualities, 2 s segments, finished playlists.
+for variant in low:256x144 mid:320x180 high:480x270; do
+  name=${variant%%:*}
+  mkdir -p "$tmp/vod/$name"
+  ff -f lavfi -i "testsrc2=size=${variant#*:}:rate=25:duration=20" \
+     -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=20" \
+     "${video[@]}" -force_key_frames "expr:gte(t,n_forced*2)" "${audio[@]}" \
+     -f hls -hls_time 2 -hls_list_size 0 -hls_playlist_type vod \
+     -hls_segment_filename "$tmp/vod/$name/seg%03d.ts" "$tmp/vod/$name/index.m3u8"
+done
 rm -f "$tmp/subs.srt" "$tmp/live/loop.m3u8"
 
 rm -rf "$out"

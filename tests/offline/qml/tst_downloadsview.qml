@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Orvanta.Offline
+
+// What a user sees and does on the Downloads tab.
+Item {
+    id: window
+    width: 430
+    height: 900
+
+    Component {
+        id: viewComponent
+        DownloadsView {
+            anchors.fill: parent
+            playerComponent: Component { Item { property url url; property string title; signal closed() } }
+        }
+    }
+
+    TestCase {
+        name: "DownloadsView"
+        when: windowShown
+
+        property var view: null
+
+        function open(entries, frei, gesamt) {
+            const store = fixture.makeStore(entries, frei, gesamt)
+            view = createTemporaryObject(viewComponent, window, { downloads: store })
+            verify(view)
+            tryVerify(() => view.model.hatSpeicher)
+            // The storage block grows the list's header; rows settle after that.
+            tryVerify(() => child("speicherSection").height > 0)
+            waitForRendering(view)
+            return store
+        }
+
+        function child(name, from) {
+            // The list makes its header and rows when it lays out.
+            tryVerify(() => findChild(from || view, name) !== null, 3000, name)
+            return findChild(from || view, name)
+        }
+
+        function row(i) {
+            const list = child("downloadsList")
+            tryVerify(() => list.itemAtIndex(i) !== null)
+            return list.itemAtIndex(i)
+        }
+
+        function test_storageWarning_data() {
+            return [
+                { tag: "3 GB free", frei: 3000000000, warned: false },
+                { tag: "one byte less", frei: 2999999999, warned: true },
+            ]
+        }
+        function test_storageWarning(data) {
+            open([], data.frei, 64000000000)
+            compare(child("speicherWarnung").visible, data.warned)
+            compare(Qt.colorEqual(child("freiText").color, "#ff453a"), data.warned)
+            compare(child("freiText").text, "3 GB von 64 GB")
+            compare(child("belegtText").text, (64000000000 - data.frei) + " von 64000000000")
+        }
+
+        function test_emptyStore() {
+            open([], 10000000000, 0)
+            // An unknown total shows a full bar.
+            compare(child("speicherBar").value, 1)
+            compare(child("downloadsBelegtRow").visible, false)
+            verify(child("emptyState").visible)
+            compare(child("fehlgeschlageneLoeschen").visible, false)
+        }
+
+        function test_rows() {
+            const store = open([{ title: "Fertig", state: "finished", size: 1500000 },
+                                { title: "Kaputt", state: "failed", error: "Der Server ist nicht erreichbar." }],
+                               50000000000, 64000000000)
+            compare(child("downloadsList").count, 2)
+            verify(child("downloadsBelegtRow").visible)
+
+            const done = row(0)
+            compare(child("titleLabel", done).text, "Fertig")
+            verify(child("fertigIcon", done).visible)
+            compare(child("sizeLabel", done).text, "1,5 MB")
+            verify(!child("progressBar", done).visible)
+
+            const failed = row(1)
+            verify(!child("fertigIcon", failed).visible)
+            compare(child("errorLabel", failed).text, "Der Server ist nicht erreichbar.")
+            verify(!child("sizeLabel", failed).visible)
+            verify(child("retryButton", failed).visible)
+
+            // A tap on a finished download plays it; a tap on a failed one does nothing.
+            mouseClick(failed)
+            compare(view.playing.toString(), "")
+            mouseClick(done)
+            compare(view.playing, store.localUrl(store.items[0].id))
+            verify(child("playerHost").item)
+            view.playing = ""
+
+            const button = child("fehlgeschlageneLoeschen")
+            verify(button.visible)
+            mouseClick(button)
+            compare(store.count, 1)
+            compare(store.items[0].title, "Fertig")
+            verify(!button.visible)
+        }
+
+        function test_runningTransfer() {
+            open([], 50000000000, 64000000000)
+            fixture.addRunning("Läuft")
+            const running = row(0)
+            tryCompare(child("sizeLabel", running), "text", "1,5 MB von 3 MB", 5000)
+            compare(child("progressBar", running).value, 0.5)
+            verify(child("progressBar", running).visible)
+            verify(!child("fertigIcon", running).visible)
+            verify(!child("emptyState").visible)
+        }
+
+        function test_deleteByButton() {
+            const store = open([{ title: "Eins", state: "finished", size: 1000 },
+                                { title: "Zwei", state: "finished", size: 2000 }],
+                               50000000000, 64000000000)
+            mouseClick(child("trashButton", row(0)))
+            compare(store.count, 1)
+            compare(store.items[0].title, "Zwei")
+            verify(!store.fileExists(store.items[0].id) === false)
+            tryVerify(() => row(0).title === "Zwei")
+            mouseClick(child("trashButton", row(0)))
+            compare(store.count, 0)
+            tryVerify(() => child("emptyState").visible)
+        }
+    }
+}
