@@ -72,6 +72,12 @@ ApplicationWindow {
         id: downloadsScreen
         DownloadsView {
             downloads: Shared.downloads
+            // Downloads keep no resume position and have no next episode.
+            playerComponent: Component {
+                SimplePlayerView {
+                    destroyOnClose: false
+                }
+            }
         }
     }
 }

@@ -13,7 +13,7 @@ Page {
     objectName: "downloadsView"
 
     required property DownloadsStore downloads
-    /// Creates the full-screen player; it gets `url` and `title` and signals `closed()`.
+    /// Creates the full-screen player; it gets `url` and `title` and signals `geschlossen()`.
     property Component playerComponent: null
     /// The file being played; empty while none is.
     property url playing: ""
@@ -404,7 +404,7 @@ Page {
         Connections {
             target: player.item
             ignoreUnknownSignals: true
-            function onClosed() { root.playing = "" }
+            function onGeschlossen() { root.playing = "" }
         }
     }
 }

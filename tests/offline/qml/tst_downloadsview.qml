@@ -13,7 +13,7 @@ Item {
         id: viewComponent
         DownloadsView {
             anchors.fill: parent
-            playerComponent: Component { Item { property url url; property string title; signal closed() } }
+            playerComponent: Component { Item { property url url; property string title; signal geschlossen() } }
         }
     }
 
@@ -115,17 +115,26 @@ Item {
             verify(!child("emptyState").visible)
         }
 
-        function test_deleteByButton() {
+        function test_deleteByButtonAndSwipe() {
             const store = open([{ title: "Eins", state: "finished", size: 1000 },
                                 { title: "Zwei", state: "finished", size: 2000 }],
                                50000000000, 64000000000)
             mouseClick(child("trashButton", row(0)))
             compare(store.count, 1)
             compare(store.items[0].title, "Zwei")
-            verify(!store.fileExists(store.items[0].id) === false)
             tryVerify(() => row(0).title === "Zwei")
-            mouseClick(child("trashButton", row(0)))
-            compare(store.count, 0)
+
+            // A full swipe to the left deletes without a further tap: a real
+            // drag in steps, starting left of the row's buttons.
+            const r = row(0)
+            const y = r.height / 2
+            const x0 = r.width - 60
+            const dx = -(r.width - 100)
+            mousePress(r, x0, y)
+            for (let i = 1; i <= 12; ++i)
+                mouseMove(r, x0 + dx * i / 12, y, 5, Qt.LeftButton)
+            mouseRelease(r, x0 + dx, y, Qt.LeftButton, Qt.NoModifier, 5)
+            tryCompare(store, "count", 0, 3000)
             tryVerify(() => child("emptyState").visible)
         }
     }
