@@ -1,4 +1,5 @@
 #include "compositionroot.h"
+#include "downloadcommand.h"
 #include "guide/epgdiagnostics.h"
 #include "launchoptions.h"
 #include "panel/panelconfig.h"
@@ -33,7 +34,8 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
         args.append(QString::fromLocal8Bit(argv[i]));
     const bool probe = args.contains(QStringLiteral("--probe"));
     const bool epg = args.contains(QStringLiteral("--epg"));
-    *handled = probe || epg;
+    const bool download = args.contains(QStringLiteral("--download"));
+    *handled = probe || epg || download;
     if (!*handled)
         return 0;
     QCoreApplication app(argc, argv);
@@ -42,6 +44,8 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
     CompositionRoot::applyProcessSettings();
     if (epg)
         return runEpgDiagnostics(args);
+    if (download)
+        return runDownloadCommand(args);
     // The probe takes only its own flags.
     args.removeFirst();
     args.removeAll(QStringLiteral("--probe"));
