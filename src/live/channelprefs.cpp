@@ -305,16 +305,19 @@ void ChannelPrefs::toggleCategory(const QString &categoryId)
 
 void ChannelPrefs::setHidden(const QList<Category> &categories, bool hidden, Scope scope)
 {
+    // One write and one change signal per set, however many groups: hiding
+    // fifty groups must not rebuild the channel list fifty times.
+    QSet<QString> names = m_hiddenGroupNames;
+    QSet<QString> ids = m_hiddenCategories;
     for (const Category &c : categories) {
-        QSet<QString> names = m_hiddenGroupNames;
         hidden ? void(names.insert(c.category_name)) : void(names.remove(c.category_name));
-        setHiddenGroupNames(names);
-        if (scope == Scope::Live) {
-            QSet<QString> ids = m_hiddenCategories;
+        if (scope == Scope::Live)
             hidden ? void(ids.insert(c.category_id)) : void(ids.remove(c.category_id));
-            setHiddenCategories(ids);
-        }
     }
+    if (names != m_hiddenGroupNames)
+        setHiddenGroupNames(names);
+    if (ids != m_hiddenCategories)
+        setHiddenCategories(ids);
 }
 
 QList<qint64> ChannelPrefs::favoriteList() const

@@ -281,7 +281,10 @@ SettingsStore::SettingsStore(const QString &filePath, QObject *parent)
     load();
 }
 
-SettingsStore::~SettingsStore() = default;
+SettingsStore::~SettingsStore()
+{
+    flush();
+}
 
 void SettingsStore::load()
 {
@@ -327,6 +330,25 @@ void SettingsStore::load()
     }
 }
 
+void SettingsStore::scheduleSave()
+{
+    // Many changes in one event-loop turn (hiding fifty groups, a profile
+    // switch) become one write at the end of that turn; the app never goes
+    // back to waiting for input with a change only in memory.
+    if (m_savePending)
+        return;
+    m_savePending = true;
+    QMetaObject::invokeMethod(this, &SettingsStore::flush, Qt::QueuedConnection);
+}
+
+void SettingsStore::flush()
+{
+    if (!m_savePending)
+        return;
+    m_savePending = false;
+    save();
+}
+
 void SettingsStore::save()
 {
     QJsonObject root;
@@ -354,7 +376,7 @@ void SettingsStore::put(const QString &key, const QJsonValue &tagged)
     if (it != m_values.constEnd() && it.value() == tagged)
         return;
     m_values.insert(key, tagged);
-    save();
+    scheduleSave();
     Q_EMIT valueChanged(key);
 }
 
@@ -464,6 +486,6 @@ void SettingsStore::remove(const QString &key)
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
-    save();
+    scheduleSave();
     Q_EMIT valueChanged(key);
 }

@@ -10,7 +10,9 @@
 
 /// The app's per-app key-value settings: typed values (bool, 64-bit integer,
 /// double, string, binary data, arrays and dictionaries of these) kept in one
-/// JSON file and written through atomically on every change.
+/// JSON file and written through atomically: the changes of one event-loop
+/// turn reach the file in one write at the end of that turn, and whatever is
+/// still pending is written by flush() and the destructor.
 ///
 /// One instance is shared by all state objects; it lives on the main thread.
 /// Reading a key as another type than it was stored with gives absent, so
@@ -55,6 +57,10 @@ public:
     void setDictionary(const QString &key, const QVariantMap &value);
     void remove(const QString &key);
 
+    /// Writes pending changes now (before another reader opens the file, or
+    /// at quit); nothing happens when the file is up to date.
+    void flush();
+
     /// Path the last damaged file was moved to in the constructor, if any.
     QString damagedFileBackup() const { return m_damagedBackup; }
 
@@ -65,6 +71,7 @@ Q_SIGNALS:
 private:
     void load();
     void put(const QString &key, const QJsonValue &tagged);
+    void scheduleSave();
     void save();
 
     QString m_filePath;
@@ -72,4 +79,5 @@ private:
     // Values stay in their tagged JSON form; entries this build cannot decode
     // read as absent but are written back untouched.
     QJsonObject m_values;
+    bool m_savePending = false;
 };

@@ -28,15 +28,17 @@ class StoreProbe : public QObject
 {
     Q_OBJECT
 public:
-    explicit StoreProbe(QString path) : m_path(std::move(path)) {}
-    /// A stored array of numbers, as written to the file.
+    explicit StoreProbe(SettingsStore *live) : m_live(live) {}
+    /// A stored array of numbers, as written to the file (once the changes
+    /// still waiting for the end of this event-loop turn are written).
     Q_INVOKABLE QVariantList numbers(const QString &key) const
     {
-        return SettingsStore(m_path).arrayValue(key).value_or(QVariantList());
+        m_live->flush();
+        return SettingsStore(m_live->filePath()).arrayValue(key).value_or(QVariantList());
     }
 
 private:
-    QString m_path;
+    SettingsStore *m_live;
 };
 
 /// Hands the screen a session logged in to the demo provider, preferences and
@@ -59,7 +61,7 @@ public Q_SLOTS:
             QVERIFY(m_demo->listen(0));
             const QString path = m_dir.filePath(QStringLiteral("settings.json"));
             m_settings = std::make_unique<SettingsStore>(path);
-            m_probe = std::make_unique<StoreProbe>(path);
+            m_probe = std::make_unique<StoreProbe>(m_settings.get());
             m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.live.view"));
             m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
             QCoro::waitFor(m_app->login(m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")));

@@ -215,6 +215,19 @@ private Q_SLOTS:
         QVERIFY(prefs.hiddenGroupNames().isEmpty());
         QVERIFY(prefs.hiddenCategories().isEmpty());
         QCOMPARE(settings.arrayValue(QStringLiteral("hidden.groupNames")), QVariantList());
+
+        // Many groups at once are one change per set, not one per group.
+        QList<Category> many;
+        for (int i = 0; i < 50; ++i)
+            many.append(category(QString::number(i), QStringLiteral("Gruppe %1").arg(i)));
+        QSignalSpy ids(&prefs, &ChannelPrefs::hiddenCategoriesChanged);
+        QSignalSpy names(&prefs, &ChannelPrefs::hiddenGroupNamesChanged);
+        QSignalSpy written(&settings, &SettingsStore::valueChanged);
+        prefs.setHidden(many, true, ChannelPrefs::Scope::Live);
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(prefs.hiddenCategories().size(), 50);
     }
 };
 

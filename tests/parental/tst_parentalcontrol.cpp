@@ -112,6 +112,7 @@ private Q_SLOTS:
             parental.setUnlockedThisSession(true);
             parental.toggleLock(42);
         }
+        settings().flush(); // as at quit
         SettingsStore reread(path());
         ParentalControl next(reread);
         QVERIFY(next.isEnabled());
@@ -250,6 +251,7 @@ private Q_SLOTS:
         QVERIFY(parental.needsPin(2, QStringLiteral("XXX"), QStringLiteral("Kanal 2")));
         QVERIFY(parental.isLocked(1)); // still marked, only this run lets it play
 
+        settings().flush(); // as at quit
         SettingsStore reread(path());
         ParentalControl nextRun(reread);
         QVERIFY(nextRun.needsPin(1, QStringLiteral("Sport"), QStringLiteral("Sport 1")));

@@ -194,7 +194,7 @@ private Q_SLOTS:
         store.setInt(QStringLiteral("live.sortMode"), 1);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("live.sortMode"));
-        QVERIFY(QFile::exists(path()));
+        QTRY_VERIFY(QFile::exists(path())); // at the end of this event-loop turn
 
         store.setInt(QStringLiteral("live.sortMode"), 1);
         QCOMPARE(spy.count(), 1); // same value: no signal
@@ -208,9 +208,30 @@ private Q_SLOTS:
         store.remove(QStringLiteral("live.sortMode"));
         QCOMPARE(spy.count(), 4);
 
+        store.flush();
         SettingsStore other(path());
         QVERIFY(!other.contains(QStringLiteral("live.sortMode")));
         QCOMPARE(other.boolValue(QStringLiteral("parental.enabled")), std::optional<bool>(true));
+    }
+
+    void changesOfOneTurnAreOneWrite()
+    {
+        {
+            SettingsStore store(path());
+            for (int i = 0; i < 200; ++i)
+                store.setInt(QStringLiteral("k%1").arg(i), i);
+            QVERIFY(!QFile::exists(path())); // nothing written in the middle of the work
+            QTRY_VERIFY(QFile::exists(path()));
+            QCOMPARE(SettingsStore(path()).keys().size(), 200);
+
+            // Written once the turn is over, whatever was still pending when the store goes.
+            store.setString(QStringLiteral("last"), QStringLiteral("x"));
+            store.remove(QStringLiteral("k0"));
+        }
+        SettingsStore reread(path());
+        QCOMPARE(reread.stringValue(QStringLiteral("last")), std::optional<QString>(QStringLiteral("x")));
+        QVERIFY(!reread.contains(QStringLiteral("k0")));
+        QCOMPARE(reread.keys().size(), 200);
     }
 
     void unsupportedArrayElementKeepsStoredValue()
@@ -236,6 +257,7 @@ private Q_SLOTS:
         QVERIFY(!store.stringValue(QStringLiteral("future")));
         QVERIFY(!store.arrayValue(QStringLiteral("mixed"))); // never a shortened list
         store.setBool(QStringLiteral("new"), true);
+        store.flush();
 
         const QJsonObject values = QJsonDocument::fromJson(readFile(path())).object().value("values").toObject();
         QCOMPARE(values.value("future").toObject().value("color").toString(), QStringLiteral("#ff0000"));
@@ -273,6 +295,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(store.damagedFileBackup()), content);
 
         store.setString(QStringLiteral("x"), QStringLiteral("neu"));
+        store.flush();
         SettingsStore fresh(path());
         QCOMPARE(fresh.stringValue(QStringLiteral("x")), std::optional<QString>(QStringLiteral("neu")));
         QVERIFY(fresh.damagedFileBackup().isEmpty());
