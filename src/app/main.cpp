@@ -9,6 +9,7 @@
 #include "qmlplugins.h"
 #include "screenshottour.h"
 #include "session/probe.h"
+#include "xtream/decodecommand.h"
 #include "toursteps.h"
 
 #include <QCommandLineParser>
@@ -35,7 +36,8 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
     const bool probe = args.contains(QStringLiteral("--probe"));
     const bool epg = args.contains(QStringLiteral("--epg"));
     const bool download = args.contains(QStringLiteral("--download"));
-    *handled = probe || epg || download;
+    const qsizetype decode = args.indexOf(QStringLiteral("--decode"));
+    *handled = probe || epg || download || decode > 0;
     if (!*handled)
         return 0;
     QCoreApplication app(argc, argv);
@@ -46,6 +48,11 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
         return runEpgDiagnostics(args);
     if (download)
         return runDownloadCommand(args);
+    if (decode > 0) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runDecode(args.mid(decode + 1), out, err);
+    }
     // The probe takes only its own flags.
     args.removeFirst();
     args.removeAll(QStringLiteral("--probe"));

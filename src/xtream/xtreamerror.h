@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 
@@ -12,6 +13,11 @@ public:
     static XtreamError http(int statusCode);
     static XtreamError api(const QString &message);
     static XtreamError decoding(const QString &detail);
+    /// A decoding failure with the answer's first 200 bytes shown after it,
+    /// the value of any "password" member masked.
+    static XtreamError decodingFailure(const QString &failure, const QByteArray &answer);
+    /// `text` with the value of every "password" member replaced by "•••".
+    static QString maskPasswords(const QString &text);
     static XtreamError badURL();
 
     Kind kind() const { return m_kind; }
