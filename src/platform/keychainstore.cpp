@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThreadPool>
+
+#include <future>
+#include <type_traits>
 
 #include <memory>
 
@@ -92,25 +96,8 @@ bool probeSecretService()
     return true;
 }
 
-} // namespace
-
-KeychainStore::KeychainStore(const QString &service)
-    : m_service(service)
+std::optional<QString> lookup(const QByteArray &service, const QString &key)
 {
-}
-
-bool KeychainStore::available() const
-{
-    if (!m_available)
-        m_available = probeSecretService();
-    return *m_available;
-}
-
-std::optional<QString> KeychainStore::string(const QString &key) const
-{
-    if (!available())
-        return std::nullopt;
-    const QByteArray service = m_service.toUtf8();
     const QByteArray account = key.toUtf8();
     GError *raw = nullptr;
     ValuePtr value(secret_password_lookup_binary_sync(schema(), nullptr, &raw,
@@ -135,11 +122,8 @@ std::optional<QString> KeychainStore::string(const QString &key) const
     return text;
 }
 
-void KeychainStore::set(const QString &text, const QString &key)
+void store(const QByteArray &service, const QString &text, const QString &key)
 {
-    if (!available())
-        return;
-    const QByteArray service = m_service.toUtf8();
     const QByteArray account = key.toUtf8();
     const QByteArray label = QStringLiteral("Orvanta Player: %1").arg(key).toUtf8();
     const QByteArray bytes = text.toUtf8();
@@ -156,11 +140,8 @@ void KeychainStore::set(const QString &text, const QString &key)
         qCWarning(lcPlatform) << "Keychain write of" << key << "failed:" << describe(error.get());
 }
 
-void KeychainStore::remove(const QString &key)
+void clear(const QByteArray &service, const QString &key)
 {
-    if (!available())
-        return;
-    const QByteArray service = m_service.toUtf8();
     const QByteArray account = key.toUtf8();
     GError *raw = nullptr;
     secret_password_clear_sync(schema(), nullptr, &raw,
@@ -169,4 +150,92 @@ void KeychainStore::remove(const QString &key)
     ErrorPtr error(raw);
     if (error)
         qCWarning(lcPlatform) << "Keychain delete of" << key << "failed:" << describe(error.get());
+}
+} // namespace
+
+QThreadPool *KeychainStore::worker()
+{
+    // One thread for every store of the process: the calls run in the order
+    // they were made, also across stores, and libsecret is never entered twice
+    // at once.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
+namespace {
+// Runs `f` on the worker after everything queued before it and waits for its
+// result. Not a QFuture: waiting on one may run the task on the waiting thread
+// at once, ahead of the writes still queued.
+template<typename F>
+auto waitOn(QThreadPool *pool, F f) -> std::invoke_result_t<F>
+{
+    std::promise<std::invoke_result_t<F>> promise;
+    auto result = promise.get_future();
+    pool->start([&promise, &f] { promise.set_value(f()); });
+    return result.get();
+}
+}
+
+KeychainStore::KeychainStore(const QString &service)
+    : m_service(service)
+{
+}
+
+KeychainStore::~KeychainStore()
+{
+    // A line removed at logout just before quitting must really be gone.
+    worker()->waitForDone();
+}
+
+bool KeychainStore::probe() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_available)
+        m_available = probeSecretService();
+    return *m_available;
+}
+
+void KeychainStore::probeInBackground() const
+{
+    worker()->start([this] { (void)probe(); });
+}
+
+bool KeychainStore::available() const
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_available)
+            return *m_available;
+    }
+    return waitOn(worker(), [this] { return probe(); });
+}
+
+std::optional<QString> KeychainStore::string(const QString &key) const
+{
+    const QByteArray service = m_service.toUtf8();
+    return waitOn(worker(), [this, service, key]() -> std::optional<QString> {
+        return probe() ? lookup(service, key) : std::nullopt;
+    });
+}
+
+void KeychainStore::set(const QString &text, const QString &key)
+{
+    const QByteArray service = m_service.toUtf8();
+    worker()->start([this, service, text, key] {
+        if (probe())
+            store(service, text, key);
+    });
+}
+
+void KeychainStore::remove(const QString &key)
+{
+    const QByteArray service = m_service.toUtf8();
+    worker()->start([this, service, key] {
+        if (probe())
+            clear(service, key);
+    });
 }

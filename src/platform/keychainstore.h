@@ -1,13 +1,22 @@
 #pragma once
 
+#include <QMutex>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QThreadPool;
 
 /// Text secrets (lines, device identity) in the desktop's Secret Service,
 /// one item per key under one service name. Never falls back to a file:
 /// without a Secret Service reads give absent and writes do nothing.
-/// Use on the main thread; the calls are synchronous.
+///
+/// Every Secret Service call runs on one worker thread shared by all stores,
+/// one after the other in the order they were asked for: a locked or slow keyring never
+/// freezes the window. Writes and deletions return at once; a read waits for
+/// the writes asked for before it, so it always sees them. The destructor
+/// waits for writes still pending. Use from one thread (the main thread).
 class KeychainStore
 {
 public:
@@ -18,23 +27,33 @@ public:
     static QString unavailableText() { return QString::fromUtf8(kUnavailableText); }
 
     explicit KeychainStore(const QString &service = QString::fromLatin1(kDefaultService));
+    ~KeychainStore();
+    KeychainStore(const KeychainStore &) = delete;
+    KeychainStore &operator=(const KeychainStore &) = delete;
 
     QString service() const { return m_service; }
 
     /// The text stored under `key`; absent when there is none, on any error,
     /// when the stored bytes are not UTF-8, or without a Secret Service.
     std::optional<QString> string(const QString &key) const;
-    /// Stores `text` under `key`, replacing an earlier value. Failures are
-    /// ignored: the previous value, if any, stays.
+    /// Stores `text` under `key`, replacing an earlier value; returns at once.
+    /// Failures are ignored: the previous value, if any, stays.
     void set(const QString &text, const QString &key);
-    /// Deletes the item of `key`, if any.
+    /// Deletes the item of `key`, if any; returns at once.
     void remove(const QString &key);
 
     /// Whether a Secret Service with a default collection answers on the
-    /// session bus. Checked once per instance, with short time-outs.
+    /// session bus. Checked once per instance, with short time-outs, on the
+    /// worker; later calls answer from memory.
     bool available() const;
+    /// Starts that check on the worker without waiting for it.
+    void probeInBackground() const;
 
 private:
+    bool probe() const; // on the worker
+    static QThreadPool *worker();
+
     QString m_service;
-    mutable std::optional<bool> m_available;
+    mutable QMutex m_mutex;
+    mutable std::optional<bool> m_available; // guarded by m_mutex
 };

@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QMutex>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdarg>
 #include <cstdio>
@@ -77,4 +78,11 @@ VlcInstance::Handle VlcInstance::shared()
     if (!*instance)
         *instance = create();
     return *instance;
+}
+
+void VlcInstance::prepareInBackground()
+{
+    // The pool is waited for when the application ends, so a quick quit does
+    // not leave libVLC half started.
+    (void)QtConcurrent::run([] { (void)shared(); });
 }

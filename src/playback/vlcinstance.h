@@ -15,4 +15,8 @@ public:
     /// Extra arguments come from the environment variable ORVANTA_VLC_ARGS
     /// (blank-separated, e.g. "--aout=dummy" in tests).
     static Handle shared();
+    /// Starts creating the instance on a pool thread, so that the first
+    /// player does not wait for libVLC's plugin loading. shared() called
+    /// meanwhile waits for that creation instead of starting its own.
+    static void prepareInBackground();
 };

@@ -1,5 +1,6 @@
 #include "xtreamclient.h"
 
+#include "platform/connectivity.h"
 #include "platform/logging.h"
 #include "platform/redact.h"
 #include "xtream/namecompare.h"
@@ -18,25 +19,10 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <simdjson.h>
 
 #include <algorithm>
 
 namespace {
-
-// The answer's first 200 bytes as text, so the user sees what came back instead of JSON.
-QString answerPreview(const QByteArray &body)
-{
-    const QByteArray head = body.left(200);
-    if (!simdjson::validate_utf8(head.constData(), size_t(head.size())))
-        return QStringLiteral("<kein UTF-8>");
-    return QString::fromUtf8(head);
-}
-
-QString decodingDetail(const QString &failure, const QByteArray &body)
-{
-    return failure + QStringLiteral(" · Antwort: ") + answerPreview(body);
-}
 
 QString timeoutMessage()
 {
@@ -167,6 +153,25 @@ auto inPool(Decode decode, QByteArrayList chunks)
     });
 }
 
+// A call that failed because the machine has no network waits for it to come
+// back (within the call's time limit) and is made once more.
+bool failedForWantOfNetwork(const XtreamResult<QByteArrayList> &result, const QUrl &url)
+{
+    const TransportError *t = result.transportError();
+    if (!t)
+        return false;
+    switch (t->code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return Connectivity::instance()->isOffline(url);
+    default:
+        return false;
+    }
+}
+
 QByteArray firstBytes(const QByteArrayList &chunks, qsizetype n)
 {
     QByteArray head;
@@ -186,6 +191,11 @@ QCoro::Task<XtreamResult<T>> XtreamClient::get(Decode decode, std::optional<QStr
     if (!url)
         co_return XtreamError::badURL();
     auto body = co_await fetch(*url);
+    if (!body && failedForWantOfNetwork(body, *url)) {
+        const bool online = co_await Connectivity::instance()->waitUntilOnline(*url, m_totalMs);
+        if (online)
+            body = co_await fetch(*url);
+    }
     if (!body)
         co_return body.template failure<T>();
 
@@ -198,7 +208,7 @@ QCoro::Task<XtreamResult<T>> XtreamClient::get(Decode decode, std::optional<QStr
     // switch) and free a hundred thousand films on this thread.
     auto decoded = future.takeResult();
     if (!decoded.value)
-        co_return XtreamError::decoding(decodingDetail(decoded.error, head));
+        co_return XtreamError::decodingFailure(decoded.error, head);
     co_return std::move(*decoded.value);
 }
 

@@ -2,11 +2,15 @@
 
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demoprovider.h"
+#include "platform/connectivity.h"
 #include "xtream/namecompare.h"
 #include "xtream/streamaddresses.h"
 #include "xtream/xtreamclient.h"
 #include "xtream/xtreamdecoder.h"
 
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using Items = QList<std::pair<QString, QString>>;
@@ -256,6 +260,41 @@ private Q_SLOTS:
         QVERIFY(shown.startsWith(QStringLiteral("<!DOCTYPE html>")));
         QVERIFY(shown.endsWith(QLatin1Char(')')));
         QCOMPARE(shown.chopped(1).toUtf8().size(), 200);
+    }
+
+    void offlineCallWaitsForTheNetwork()
+    {
+        // Nothing listens on the port while the machine is "offline".
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = server.serverPort();
+        server.close();
+
+        Connectivity::instance()->setOfflineOverride(true);
+        auto online = qScopeGuard([] { Connectivity::instance()->setOfflineOverride(std::nullopt); });
+        XtreamClient client({QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("u"), QStringLiteral("p")});
+        client.setTimeouts(2000, 10000);
+        std::optional<XtreamResult<QList<Category>>> result;
+        auto call = [&]() -> QCoro::Task<> { result = co_await client.liveCategories(); };
+        auto task = call();
+        QTest::qWait(300);
+        QVERIFY2(!result, "a refused call made offline must wait for the network");
+
+        // The network is back, and so is the server: the call is made again.
+        connect(&server, &QTcpServer::newConnection, this, [&server] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        Connectivity::instance()->setOfflineOverride(false);
+        QTRY_VERIFY(result.has_value());
+        QVERIFY2(*result, qPrintable(result->errorDescription()));
+        QCoro::waitFor(std::move(task));
     }
 
     void redirectIsFollowed()
