@@ -16,6 +16,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/settingsstore.h"
 #include "playback/resumestore.h"
+#include "playback/vlcinstance.h"
 #include "session/appstate.h"
 #include "screenshottour.h"
 #include "windowstatekeeper.h"
@@ -90,6 +91,9 @@ void CompositionRoot::share(const char *name, QObject *object)
 
 void CompositionRoot::createStateObjects()
 {
+    // libVLC loads its plugins for a second or more: done now, in the
+    // background, the first channel opened does not wait for it.
+    VlcInstance::prepareInBackground();
     m_settings = std::make_unique<SettingsStore>();
     // A run with its own data folder (the demo, tests by hand) keeps its lines
     // apart from the user's own, as it does with every file.
@@ -118,6 +122,9 @@ void CompositionRoot::createStateObjects()
     share("tmdb", m_tmdb.get());
     m_epg = std::make_unique<XmltvEpg>(m_network.get());
     share("epg", m_epg.get());
+    // The guide belongs to the line: another line (or none) replaces it.
+    connect(m_app.get(), &AppState::credsChanged, m_epg.get(),
+            [app = m_app.get(), epg = m_epg.get()] { epg->followLine(app->xmltvURLStringValue()); });
     // profiles: ProfileStore
     m_recorder = std::make_unique<Recorder>();
     share("recorder", m_recorder.get());

@@ -29,7 +29,21 @@ const QString kBadUrl = QStringLiteral("EPG-Adresse ungültig");
 const QString kDownloadFailed = QStringLiteral("EPG-Download fehlgeschlagen");
 const QString kUnreadable = QStringLiteral("EPG konnte nicht gelesen werden");
 
-constexpr qint64 kMaxIndexAgeSeconds = 86400;
+// A downloaded guide is good for a day; after that a new one is fetched.
+constexpr qint64 kMaxGuideAgeSeconds = 86400;
+
+// A file whose date cannot be read counts as fresh.
+bool isFresh(const QFileInfo &info)
+{
+    const QDateTime modified = info.lastModified();
+    return !modified.isValid() || modified.secsTo(QDateTime::currentDateTimeUtc()) <= kMaxGuideAgeSeconds;
+}
+
+QString keptOldGuideText(const QFileInfo &xml)
+{
+    return QStringLiteral("EPG konnte nicht aktualisiert werden – Stand vom %1")
+        .arg(xml.lastModified().toLocalTime().toString(QStringLiteral("dd.MM.yyyy")));
+}
 
 // A guide is work the user is waiting for: run it ahead of background chores.
 template<typename F>
@@ -45,11 +59,9 @@ auto runUserInitiated(F &&f)
 
 std::shared_ptr<const EpgData> loadCachedIndex(const QString &path)
 {
+    // The index carries the date of the guide it was made from (see completeIndexWrite).
     const QFileInfo info(path);
-    if (!info.exists())
-        return nullptr;
-    const QDateTime modified = info.lastModified();
-    if (modified.isValid() && modified.secsTo(QDateTime::currentDateTimeUtc()) > kMaxIndexAgeSeconds)
+    if (!info.exists() || !isFresh(info))
         return nullptr;
     return EpgIndexFile::read(path);
 }
@@ -107,6 +119,9 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
     std::shared_ptr<const EpgData> cached;
     QFuture<std::shared_ptr<const EpgData>> reading;
     bool downloaded = false;
+    QFileInfo xml;
+    bool haveXml = false;
+    QString keptNote;
     setLoading(true);
     setStatus(kLoading);
     setProgress(-1);
@@ -123,22 +138,33 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
         finishLoad({});
         co_return;
     }
-    if (force || !QFile::exists(xmlPath())) {
+    xml = QFileInfo(xmlPath());
+    haveXml = xml.exists();
+    // A guide older than a day runs out of programmes: fetch it anew, and fall
+    // back on the old file (saying so) only when that fails.
+    if (force || !haveXml || !isFresh(xml)) {
         if (urlString.trimmed().isEmpty() || !url.isValid()) {
-            finishLoad(kBadUrl);
-            co_return;
-        }
-        setStatus(kDownloading);
-        downloaded = co_await download(url, alive);
-        if (!*alive)
-            co_return;
-        if (!downloaded) {
-            finishLoad(kDownloadFailed);
-            co_return;
+            if (force || !haveXml) {
+                finishLoad(kBadUrl);
+                co_return;
+            }
+            keptNote = keptOldGuideText(xml);
+        } else {
+            setStatus(kDownloading);
+            downloaded = co_await download(url, alive);
+            if (!*alive)
+                co_return;
+            if (!downloaded) {
+                if (force || !haveXml) {
+                    finishLoad(kDownloadFailed);
+                    co_return;
+                }
+                keptNote = keptOldGuideText(xml);
+            }
         }
     }
     setStatus(kParsing);
-    co_await parseCachedFile(alive);
+    co_await parseCachedFile(alive, keptNote);
 }
 
 QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> alive)
@@ -193,10 +219,12 @@ QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> aliv
     co_return true;
 }
 
-QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive)
+QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive, QString doneStatus)
 {
     const QString path = xmlPath();
-    const qint64 total = QFileInfo(path).size();
+    const QFileInfo info(path);
+    const qint64 total = info.size();
+    const QDateTime guideTime = info.lastModified();
     auto bytes = std::make_shared<std::atomic<qint64>>(0);
     QTimer ticker;
     ticker.setInterval(200);
@@ -221,9 +249,9 @@ QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive)
         co_return;
     }
     publish(std::move(result.data));
-    writeIndexFile();
+    writeIndexFile(guideTime);
     setReady(true);
-    finishLoad({});
+    finishLoad(doneStatus);
 }
 
 void XmltvEpg::publish(std::shared_ptr<const EpgData> data)
@@ -233,7 +261,7 @@ void XmltvEpg::publish(std::shared_ptr<const EpgData> data)
     emit indexChanged();
 }
 
-void XmltvEpg::writeIndexFile()
+void XmltvEpg::writeIndexFile(const QDateTime &guideTime)
 {
     // Encoding a large guide takes a moment; the guide is usable meanwhile. The writer
     // fills a temporary file, and only a write that is still current replaces the index,
@@ -250,6 +278,7 @@ void XmltvEpg::writeIndexFile()
     temp.setAutoRemove(false);
     m_indexTemp = temp.fileName();
     m_indexGeneration = m_generation;
+    m_indexGuideTime = guideTime;
     temp.close();
 
     const std::shared_ptr<const EpgData> data = m_data;
@@ -266,6 +295,13 @@ void XmltvEpg::completeIndexWrite()
     if (ok) {
         QFile::remove(indexPath());
         ok = QFile::rename(tempPath, indexPath());
+    }
+    if (ok && m_indexGuideTime.isValid()) {
+        // The index is as old as the guide it holds: one parsed from a stale
+        // file must not pass for fresh at the next start.
+        QFile index(indexPath());
+        if (index.open(QIODevice::ReadWrite))
+            index.setFileTime(m_indexGuideTime, QFileDevice::FileModificationTime);
     }
     if (!ok)
         QFile::remove(tempPath);
@@ -294,6 +330,28 @@ EpgSchedule XmltvEpg::schedule(const QString &channelId, const QString &channelN
     if (channelName.isEmpty())
         return {};
     return EpgSchedule(m_data, m_data->groupsForName(EpgData::normalise(channelName)));
+}
+
+void XmltvEpg::followLine(const QString &urlString)
+{
+    cancelLoad();
+    clearCache();
+    if (!urlString.isEmpty())
+        load(urlString);
+}
+
+void XmltvEpg::cancelLoad()
+{
+    if (!m_isLoading)
+        return;
+    // The running load sees its token turn false at its next step and stops
+    // without touching anything; later loads get a token of their own.
+    *m_alive = false;
+    m_alive = std::make_shared<bool>(true);
+    if (m_reply)
+        static_cast<QNetworkReply *>(m_reply.data())->abort();
+    m_reply.clear();
+    finishLoad({});
 }
 
 void XmltvEpg::clearCache()

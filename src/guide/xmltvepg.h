@@ -3,6 +3,7 @@
 #include "epgdata.h"
 #include "epgschedule.h"
 
+#include <QDateTime>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,9 @@ public:
     EpgSchedule schedule(const QString &channelId, const QString &channelName = {}) const;
     /// Deletes the cached file and index and forgets the guide.
     Q_INVOKABLE void clearCache();
+    /// The active line changed: stops a running load, forgets the old line's
+    /// guide (memory and cached files) and loads `urlString`'s, if any.
+    void followLine(const QString &urlString);
 
     /// The loaded guide; nullptr before the first load.
     std::shared_ptr<const EpgData> data() const { return m_data; }
@@ -72,10 +76,12 @@ Q_SIGNALS:
     void indexFileWritten(bool ok);
 
 private:
-    QCoro::Task<> parseCachedFile(std::shared_ptr<bool> alive);
+    /// Parses "epg.xml"; `doneStatus` is the status left after success.
+    QCoro::Task<> parseCachedFile(std::shared_ptr<bool> alive, QString doneStatus);
+    void cancelLoad();
     QCoro::Task<bool> download(const QUrl &url, std::shared_ptr<bool> alive);
     void publish(std::shared_ptr<const EpgData> data);
-    void writeIndexFile();
+    void writeIndexFile(const QDateTime &guideTime);
     void completeIndexWrite();
     void setReady(bool ready);
     void setLoading(bool loading);
@@ -93,6 +99,7 @@ private:
     QFutureWatcher<bool> m_indexWriter;
     QString m_indexTemp; // the writer's file while one is pending
     quint64 m_indexGeneration = 0;
+    QDateTime m_indexGuideTime;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<std::atomic<qint64>> m_parsedBytes;
     QPointer<QObject> m_reply;

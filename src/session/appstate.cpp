@@ -49,7 +49,16 @@ void AppState::setCreds(const std::optional<XtreamCreds> &creds)
     if (m_creds == creds)
         return;
     m_creds = creds;
+    lineChanged();
     Q_EMIT credsChanged();
+}
+
+void AppState::lineChanged()
+{
+    // Operations still waiting on the previous line drop their results when
+    // they come back, and no longer own the loading flag.
+    ++m_line;
+    setLoading(false);
 }
 
 // A fresh list from the provider is a change even when equal; comparing 100 000 films on the
@@ -160,12 +169,13 @@ QCoro::Task<> AppState::load()
     if (!m_creds)
         co_return;
     QPointer<AppState> self(this);
+    const quint64 line = m_line;
     setLoading(true);
     setErrorText(std::nullopt);
     XtreamClient client(*m_creds);
     if (m_categories.isEmpty()) {
         auto cats = co_await client.liveCategories();
-        if (!self)
+        if (!self || m_line != line)
             co_return;
         if (!cats) {
             setErrorText(cats.errorDescription());
@@ -175,7 +185,7 @@ QCoro::Task<> AppState::load()
         setCategories(std::move(cats).value());
     }
     auto streams = co_await client.liveStreams();
-    if (!self)
+    if (!self || m_line != line)
         co_return;
     if (streams)
         setStreams(std::move(streams).value());
@@ -189,12 +199,13 @@ QCoro::Task<> AppState::loadVod(std::optional<QString> categoryId)
     if (!m_creds)
         co_return;
     QPointer<AppState> self(this);
+    const quint64 line = m_line;
     setLoading(true);
     setErrorText(std::nullopt);
     XtreamClient client(*m_creds);
     if (m_vodCategories.isEmpty()) {
         auto cats = co_await client.vodCategories();
-        if (!self)
+        if (!self || m_line != line)
             co_return;
         if (!cats) {
             setErrorText(cats.errorDescription());
@@ -204,7 +215,7 @@ QCoro::Task<> AppState::loadVod(std::optional<QString> categoryId)
         setVodCategories(std::move(cats).value());
     }
     auto films = co_await client.vodStreams(categoryId);
-    if (!self)
+    if (!self || m_line != line)
         co_return;
     if (films)
         setVodStreams(std::move(films).value());
@@ -218,9 +229,10 @@ QCoro::Task<> AppState::loadVodCategories()
     if (!m_vodCategories.isEmpty() || !m_creds)
         co_return;
     QPointer<AppState> self(this);
+    const quint64 line = m_line;
     XtreamClient client(*m_creds);
     auto cats = co_await client.vodCategories();
-    if (!self)
+    if (!self || m_line != line)
         co_return;
     setVodCategories(cats ? std::move(cats).value() : QList<Category>());
 }
@@ -316,6 +328,8 @@ void AppState::switchLine(const std::optional<XtreamCreds> &line)
     else
         m_credsStore.remove();
     setCreds(line);
+    // Also for the same line again: what is still loading was asked before the switch.
+    lineChanged();
     clearCatalogue();
     ++m_epgResetHint;
     Q_EMIT epgResetHintChanged();
@@ -325,6 +339,7 @@ void AppState::logout()
 {
     m_credsStore.remove();
     setCreds(std::nullopt);
+    lineChanged();
     clearCatalogue();
     setErrorText(std::nullopt);
 }

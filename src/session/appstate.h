@@ -141,6 +141,7 @@ private:
     void setLoading(bool loading);
     void setErrorText(const std::optional<QString> &text);
     void clearCatalogue();
+    void lineChanged();
 
     CredsStore m_credsStore;
     std::optional<XtreamCreds> m_creds;
@@ -153,4 +154,6 @@ private:
     QList<VodStream> m_vodStreams;
     QHash<QString, QString> m_catNameByID;
     int m_epgResetHint = 0;
+    /// Counts line changes; an operation compares it before it publishes.
+    quint64 m_line = 0;
 };

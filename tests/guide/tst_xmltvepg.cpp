@@ -57,6 +57,7 @@ class TestXmltvEpg : public QObject
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(f.write(bytes), bytes.size());
+        QVERIFY(f.flush()); // else closing writes the buffer and dates the file now
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
     }
 
@@ -153,28 +154,31 @@ private Q_SLOTS:
     void followsCacheRules_data()
     {
         QTest::addColumn<int>("indexAgeHours"); // -1: no index
-        QTest::addColumn<bool>("xmlCached");
+        QTest::addColumn<int>("xmlAgeHours");   // -1: no epg.xml
         QTest::addColumn<bool>("force");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("index 23 h old is used") << 23 << true << false << 0 << "Aus dem Index";
-        QTest::newRow("index 25 h old: epg.xml parsed again") << 25 << true << false << 0 << "Aus der Datei";
-        QTest::newRow("no index: epg.xml parsed, however old") << -1 << true << false << 0 << "Aus der Datei";
-        QTest::newRow("index 25 h old, no epg.xml: download") << 25 << false << false << 1 << "Aus dem Netz";
-        QTest::newRow("nothing cached: download") << -1 << false << false << 1 << "Aus dem Netz";
-        QTest::newRow("force downloads despite a fresh index") << 1 << true << true << 1 << "Aus dem Netz";
+        QTest::newRow("index 23 h old is used") << 23 << 24 * 30 << false << 0 << "Aus dem Index";
+        QTest::newRow("index 25 h old, epg.xml 2 h old: parsed again") << 25 << 2 << false << 0 << "Aus der Datei";
+        QTest::newRow("no index, epg.xml 2 h old: parsed") << -1 << 2 << false << 0 << "Aus der Datei";
+        // A week-long guide must not run empty: a file older than a day is fetched anew.
+        QTest::newRow("index 25 h old, epg.xml 30 days old: download") << 25 << 24 * 30 << false << 1 << "Aus dem Netz";
+        QTest::newRow("no index, epg.xml 25 h old: download") << -1 << 25 << false << 1 << "Aus dem Netz";
+        QTest::newRow("index 25 h old, no epg.xml: download") << 25 << -1 << false << 1 << "Aus dem Netz";
+        QTest::newRow("nothing cached: download") << -1 << -1 << false << 1 << "Aus dem Netz";
+        QTest::newRow("force downloads despite a fresh index") << 1 << 1 << true << 1 << "Aus dem Netz";
     }
 
     void followsCacheRules()
     {
         QFETCH(int, indexAgeHours);
-        QFETCH(bool, xmlCached);
+        QFETCH(int, xmlAgeHours);
         QFETCH(bool, force);
         QFETCH(int, requests);
         QFETCH(QString, title);
-        if (xmlCached)
-            writeFile(XmltvEpg::xmlPath(), guide(QStringLiteral("Aus der Datei")), 24 * 30);
+        if (xmlAgeHours >= 0)
+            writeFile(XmltvEpg::xmlPath(), guide(QStringLiteral("Aus der Datei")), xmlAgeHours);
         if (indexAgeHours >= 0)
             writeIndex(QStringLiteral("Aus dem Index"), indexAgeHours);
 
@@ -193,6 +197,56 @@ private Q_SLOTS:
             QCOMPARE(firstTitle(next), title);
             QCOMPARE(m_requests, requests);
         }
+    }
+
+    void staleGuideIsKeptWhenItsRefreshFails()
+    {
+        writeFile(XmltvEpg::xmlPath(), guide(QStringLiteral("Aus der Datei")), 24 * 3);
+        m_httpStatus = QHttpServerResponse::StatusCode::ServiceUnavailable;
+        const QString day = QDateTime::currentDateTime().addSecs(-3600 * 24 * 3).toString(QStringLiteral("dd.MM.yyyy"));
+
+        XmltvEpg epg;
+        QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+        loadAndWait(epg, url(), false);
+        QCOMPARE(m_requests, 1);
+        QVERIFY(epg.isReady());
+        QCOMPARE(firstTitle(epg), QStringLiteral("Aus der Datei"));
+        QCOMPARE(epg.status(), QStringLiteral("EPG konnte nicht aktualisiert werden – Stand vom ") + day);
+
+        // The index made from the old file is as old as it: the next start tries again.
+        QTRY_COMPARE(written.size(), 1);
+        m_httpStatus = QHttpServerResponse::StatusCode::Ok;
+        XmltvEpg next;
+        loadAndWait(next, url(), false);
+        QCOMPARE(m_requests, 2);
+        QCOMPARE(firstTitle(next), QStringLiteral("Aus dem Netz"));
+        QVERIFY(next.status().isEmpty());
+    }
+
+    void followingAnotherLineDropsTheOldGuide()
+    {
+        XmltvEpg epg;
+        QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+        loadAndWait(epg, url(), false);
+        QTRY_COMPARE(written.size(), 1);
+
+        // The next line's guide; a load of the old line still running is dropped.
+        m_body = guide(QStringLiteral("Neue Line"));
+        epg.followLine(url());
+        QVERIFY(epg.isLoading());
+        QVERIFY(!epg.isReady());
+        QVERIFY(epg.programmes(QStringLiteral("ard.de")).isEmpty());
+        epg.followLine(url() + QStringLiteral("&line=2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!epg.isLoading(), 10000);
+        QVERIFY(epg.isReady());
+        QCOMPARE(firstTitle(epg), QStringLiteral("Neue Line"));
+
+        // Logged out: nothing of the old line stays, in memory or on disk.
+        epg.followLine(QString());
+        QVERIFY(!epg.isReady());
+        QVERIFY(!epg.isLoading());
+        QVERIFY(!QFile::exists(XmltvEpg::xmlPath()));
+        QTRY_VERIFY(!QFile::exists(XmltvEpg::indexPath()));
     }
 
     void failuresKeepThePreviousGuide_data()

@@ -257,6 +257,37 @@ private Q_SLOTS:
         QVERIFY(!m_keychain->string(kKey));
     }
 
+    void resultsOfTheOldLineAreDropped_data()
+    {
+        QTest::addColumn<bool>("films");
+        QTest::addColumn<bool>("logout"); // else a switch to another line
+        QTest::newRow("channels, logout") << false << true;
+        QTest::newRow("channels, line switch") << false << false;
+        QTest::newRow("films, logout") << true << true;
+        QTest::newRow("films, line switch") << true << false;
+    }
+
+    void resultsOfTheOldLineAreDropped()
+    {
+        QFETCH(bool, films);
+        QFETCH(bool, logout);
+        auto s = makeState();
+        s->switchLine(XtreamCreds{demoHost(), QStringLiteral("demo"), QStringLiteral("pw ")});
+        m_demo->setFault(QString::fromLatin1(films ? "get_vod_categories" : "get_live_categories"), DemoProvider::Fault::stall(300));
+        auto task = films ? s->loadVod(std::nullopt) : s->load();
+        QVERIFY(s->isLoading());
+        if (logout)
+            s->logout();
+        else
+            s->switchLine(XtreamCreds{QStringLiteral("tv.example"), QStringLiteral("x"), QStringLiteral("y")});
+        QVERIFY(!s->isLoading());
+        QCoro::waitFor(std::move(task));
+        QVERIFY(s->categories().isEmpty() && s->streams().isEmpty());
+        QVERIFY(s->vodCategories().isEmpty() && s->vodStreams().isEmpty());
+        QVERIFY(!s->isLoading());
+        QVERIFY(!s->errorText());
+    }
+
     void logoutDropsLineAndAddresses()
     {
         auto s = loggedIn();
