@@ -5,9 +5,12 @@
 #include <QFile>
 
 #include <expat.h>
+#include <iconv.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -17,6 +20,47 @@ struct ParserDeleter
     void operator()(XML_ParserStruct *p) const { XML_ParserFree(p); }
 };
 using ExpatParser = std::unique_ptr<XML_ParserStruct, ParserDeleter>;
+
+struct IconvCloser
+{
+    void operator()(void *cd) const { iconv_close(iconv_t(cd)); }
+};
+
+// Expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII itself. Guides also come
+// in windows-1252, ISO-8859-15, ISO-8859-2 and other single-byte encodings:
+// for those, iconv tells expat which character each byte stands for. An
+// encoding where a byte can begin a longer sequence is refused, as before.
+int XMLCALL singleByteEncoding(void *, const XML_Char *name, XML_Encoding *info)
+{
+    const iconv_t raw = iconv_open("UTF-32LE", name);
+    if (raw == iconv_t(-1))
+        return XML_STATUS_ERROR;
+    const std::unique_ptr<void, IconvCloser> cd(raw);
+    for (int b = 0; b < 256; ++b) {
+        iconv(raw, nullptr, nullptr, nullptr, nullptr);
+        char in = char(b);
+        char out[8] = {};
+        char *inPtr = &in;
+        char *outPtr = out;
+        size_t inLeft = 1;
+        size_t outLeft = sizeof out;
+        const size_t done = iconv(raw, &inPtr, &inLeft, &outPtr, &outLeft);
+        if (done == size_t(-1)) {
+            if (errno == EINVAL)
+                return XML_STATUS_ERROR; // a lead byte: not a single-byte encoding
+            info->map[b] = -1;           // a byte the encoding does not define
+            continue;
+        }
+        if (sizeof out - outLeft != 4)
+            return XML_STATUS_ERROR;
+        const auto *u = reinterpret_cast<const unsigned char *>(out);
+        info->map[b] = int(u[0] | (u[1] << 8) | (u[2] << 16) | (u[3] << 24));
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
 
 /// Owns a zlib inflate stream set up for gzip members.
 class GzipStream
@@ -295,6 +339,7 @@ XmltvParser::Result XmltvParser::parseFile(const QString &path, std::atomic<qint
     // A guide is data from the network: never fetch what it references. Expat's
     // protection against entity amplification stays at its defaults.
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetUnknownEncodingHandler(parser.get(), &singleByteEncoding, nullptr);
     XML_SetUserData(parser.get(), &handler);
     XML_SetElementHandler(parser.get(), &Handler::onStart, &Handler::onEnd);
     XML_SetCharacterDataHandler(parser.get(), &Handler::onText);

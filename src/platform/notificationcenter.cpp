@@ -133,11 +133,44 @@ void NotificationCenter::fire(const QString &identifier)
 
 void NotificationCenter::deliver(const NotificationRequest &request)
 {
+    if (m_bodyMarkup) {
+        send(request, *m_bodyMarkup);
+        return;
+    }
+    const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask, kBusTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *w;
+        // No answer: send as plain text, and ask again next time.
+        if (reply.isError()) {
+            send(request, false);
+            return;
+        }
+        m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        send(request, *m_bodyMarkup);
+    });
+}
+
+namespace {
+// A server with body markup would read a channel called "Sport & <HD>" as
+// tags and entities; one without shows the text as it is.
+QString markupEscaped(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+}
+}
+
+void NotificationCenter::send(const NotificationRequest &request, bool bodyMarkup)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvanta-player"));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
-    call << QStringLiteral("Orvanta Player") << uint(0) << QString() << request.title << request.body
+    call << QStringLiteral("Orvanta Player") << uint(0) << QString() << request.title
+         << (bodyMarkup ? markupEscaped(request.body) : request.body)
          << QStringList() << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kBusTimeoutMs), this);
     const QString id = request.identifier;

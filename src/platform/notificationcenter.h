@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class SettingsStore;
@@ -86,8 +87,11 @@ private:
     void arm(const QString &identifier);
     void fire(const QString &identifier);
     void deliver(const NotificationRequest &request);
+    void send(const NotificationRequest &request, bool bodyMarkup);
 
     SettingsStore *m_settings;
+    /// Whether the server reads the body as markup; asked once.
+    std::optional<bool> m_bodyMarkup;
     Clock m_clock;
     std::map<QString, std::unique_ptr<Pending>> m_pending;
 };

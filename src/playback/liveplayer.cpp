@@ -236,7 +236,10 @@ std::optional<double> LivePlayer::zahl(const std::optional<QString> &text)
         return std::nullopt;
     bool ok = false;
     const double v = text->toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    // "1e300" is a valid number but no time: anything past the year 9999 (or
+    // before year 1) reads as absent, so no conversion to milliseconds overflows.
+    constexpr double kLatestSeconds = 253402300799.0;
+    if (!ok || !std::isfinite(v) || std::fabs(v) > kLatestSeconds)
         return std::nullopt;
     return v;
 }

@@ -126,7 +126,8 @@ public:
     static std::optional<Fortschritt> sendungsFortschritt(const std::optional<EpgListing> &now, double nowSecs);
     /// A programme title as shown: Base64-decoded where that gives clean text, else as sent.
     static QString titelAnzeige(const std::optional<QString> &title);
-    /// A strictly decimal number ("1700000000", "12.5"); none for anything else.
+    /// A strictly decimal number ("1700000000", "12.5") within the range of
+    /// dates (±253402300799 seconds); none for anything else.
     static std::optional<double> zahl(const std::optional<QString> &text);
     /// The reminder key of a channel and start time: "Kanal A|600".
     static QString erinnerungsId(const QString &sender, const QDateTime &start);

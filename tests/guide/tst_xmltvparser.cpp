@@ -242,6 +242,41 @@ private Q_SLOTS:
         QCOMPARE(result.data->programmeCount(), 0);
     }
 
+    void readsSingleByteEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("title"); // in that encoding
+        QTest::addColumn<QString>("expected"); // empty: the guide is refused
+        QTest::newRow("windows-1252") << QByteArray("windows-1252") << QByteArray("\x84Tatort\x93 f\xfcr 5 \x80")
+                                      << QStringLiteral("„Tatort“ für 5 €");
+        QTest::newRow("ISO-8859-15") << QByteArray("ISO-8859-15") << QByteArray("Preis: 3 \xa4") << QStringLiteral("Preis: 3 €");
+        QTest::newRow("ISO-8859-2") << QByteArray("ISO-8859-2") << QByteArray("Wiadomo\xb6" "ci") << QStringLiteral("Wiadomości");
+        QTest::newRow("ISO-8859-1, expat's own") << QByteArray("ISO-8859-1") << QByteArray("K\xe4se") << QStringLiteral("Käse");
+        QTest::newRow("multi-byte Shift_JIS") << QByteArray("Shift_JIS") << QByteArray("\x83\x6e") << QString();
+        QTest::newRow("unknown name") << QByteArray("x-orvanta-none") << QByteArray("abc") << QString();
+    }
+
+    void readsSingleByteEncodings()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, title);
+        QFETCH(QString, expected);
+        // Built by hand: moc stumbles over a literal XML declaration.
+        const QByteArray declaration = QByteArray("<") + "?xml version=\"1.0\" encoding=\"" + encoding + "\"?" + ">\n";
+        const QString path = writeFile(declaration + guide("<programme channel=\"ard.de\" start=\"20240101120000 +0000\" "
+                                                            "stop=\"20240101130000 +0000\"><title>" + title + "</title></programme>"));
+        const XmltvParser::Result r = XmltvParser::parseFile(path);
+        const QList<EpgProgramme> programmes = all(*r.data);
+        if (expected.isEmpty()) {
+            QVERIFY(programmes.isEmpty());
+            QVERIFY(!r.complete);
+            return;
+        }
+        QVERIFY2(r.complete, qPrintable(r.error));
+        QCOMPARE(programmes.size(), 1);
+        QCOMPARE(programmes.first().title, expected);
+    }
+
     void missingFileGivesNothing()
     {
         const auto result = XmltvParser::parseFile(m_dir.filePath(QStringLiteral("missing.xml")));

@@ -41,7 +41,7 @@ uint FakeNotificationServer::Notify(const QString &appName, uint, const QString 
 
 QStringList FakeNotificationServer::GetCapabilities()
 {
-    return {QStringLiteral("body"), QStringLiteral("sound")};
+    return capabilities;
 }
 
 QString FakeNotificationServer::GetServerInformation(QString &vendor, QString &version, QString &specVersion)

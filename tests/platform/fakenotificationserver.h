@@ -31,6 +31,8 @@ public:
     void unregisterFromBus();
 
     QList<Shown> shown;
+    /// What GetCapabilities answers.
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("sound")};
 
 public slots:
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,

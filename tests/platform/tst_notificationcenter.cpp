@@ -44,6 +44,8 @@ private slots:
     void removingAPendingRequestCancelsIt();
     void requestsThatCanNeverFireAreRefused();
     void startAfterTheAppWasClosed();
+    void bodyIsEscapedForMarkupServers_data();
+    void bodyIsEscapedForMarkupServers();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -162,6 +164,31 @@ void TstNotificationCenter::startAfterTheAppWasClosed()
 
     NotificationCenter again(m_settings.get());
     QCOMPARE(again.pendingRequests().size(), 1);
+}
+
+void TstNotificationCenter::bodyIsEscapedForMarkupServers_data()
+{
+    QTest::addColumn<bool>("markup");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("server reads markup") << true << QStringLiteral("Sport &amp; Co &lt;HD&gt; · 20:15");
+    QTest::newRow("plain-text server") << false << QStringLiteral("Sport & Co <HD> · 20:15");
+}
+
+void TstNotificationCenter::bodyIsEscapedForMarkupServers()
+{
+    QFETCH(bool, markup);
+    QFETCH(QString, shown);
+    if (markup)
+        m_server->capabilities << QStringLiteral("body-markup");
+    NotificationCenter center(m_settings.get());
+    QSignalSpy delivered(&center, &NotificationCenter::delivered);
+    const QDateTime now = QDateTime::currentDateTime();
+    NotificationRequest r = request("late", now.addSecs(-60), now.addSecs(600));
+    r.body = QStringLiteral("Sport & Co <HD> · 20:15");
+    QVERIFY(center.add(r));
+    QVERIFY(delivered.wait(10000));
+    QCOMPARE(m_server->shown.size(), 1);
+    QCOMPARE(m_server->shown.first().body, shown);
 }
 
 QTEST_GUILESS_MAIN(TstNotificationCenter)

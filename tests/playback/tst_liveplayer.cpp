@@ -190,6 +190,8 @@ private Q_SLOTS:
         QTest::newRow("leading blank") << " 1000" << "4600" << 2800.0 << false << 0.0 << 0;
         QTest::newRow("not a number") << "1000" << "bald" << 2800.0 << false << 0.0 << 0;
         QTest::newRow("empty") << "" << "4600" << 2800.0 << false << 0.0 << 0;
+        QTest::newRow("stop beyond any date") << "1000" << "1e300" << 2800.0 << false << 0.0 << 0;
+        QTest::newRow("start before any date") << "-1e300" << "4600" << 2800.0 << false << 0.0 << 0;
     }
 
     void progress()
@@ -243,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(!live.hatDanach());
         QVERIFY(!live.glockeSichtbar());
 
-        for (const QString &start : {QString("0"), QString(), QString("gleich")}) {
+        for (const QString &start : {QString("0"), QString(), QString("gleich"), QString("1e300"), QString("9.3e18")}) {
             live.setGuide({listing("a", "1000", "4600"), listing("b", start, "9000")});
             QVERIFY(live.hatDanach());
             QVERIFY2(!live.glockeSichtbar(), qPrintable(start));
