@@ -30,14 +30,6 @@ bool hasMedia(const QString &package)
     return !media.isEmpty() && QFileInfo(media).size() > 0;
 }
 
-void removePath(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || info.isFile())
-        QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
-}
 }
 
 Recorder::Recorder(QObject *parent)
@@ -54,7 +46,7 @@ Recorder::~Recorder()
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
         it.key()->stopAndWait();
         const QString package = it->workFolder + QLatin1Char('/') + it->name + kPackageSuffix;
-        if (hasMedia(package) && moveIntoRecordings(it->name, package))
+        if (hasMedia(package) && !moveIntoRecordings(it->name, package).isEmpty())
             QDir(it->workFolder).removeRecursively();
     }
 }
@@ -137,10 +129,23 @@ void Recorder::jobFinished(RemuxJob *job)
         }
         break;
     case RemuxJob::Outcome::Failed:
-    case RemuxJob::Outcome::None:
-        QDir(pending.workFolder).removeRecursively();
-        setMessage(QStringLiteral("Aufnahme abgebrochen: ") + job->errorText());
+    case RemuxJob::Outcome::None: {
+        // A network drop after fifty minutes must not cost fifty minutes: what
+        // arrived until then is a playable file and is kept.
+        QString kept;
+        if (job->wroteMedia() && hasMedia(package)) {
+            kept = moveIntoRecordings(pending.name, package);
+            if (kept.isEmpty())
+                qCWarning(lcOffline) << "could not move a broken-off recording into" << recordingsDirectory();
+        }
+        if (!kept.isEmpty() || !job->wroteMedia())
+            QDir(pending.workFolder).removeRecursively();
+        QString text = QStringLiteral("Aufnahme abgebrochen: ") + job->errorText();
+        if (!kept.isEmpty())
+            text += QStringLiteral(" Bis dahin aufgenommen und gespeichert: ") + kept;
+        setMessage(text);
         break;
+    }
     }
     if (job == m_job) {
         m_job = nullptr;
@@ -149,20 +154,25 @@ void Recorder::jobFinished(RemuxJob *job)
     job->deleteLater();
 }
 
-bool Recorder::moveIntoRecordings(const QString &name, const QString &package)
+QString Recorder::moveIntoRecordings(const QString &name, const QString &package)
 {
-    const QString target = recordingsDirectory() + QLatin1Char('/') + name + kPackageSuffix;
-    removePath(target);
-    const bool moved = QDir().rename(package, target);
+    // A finished recording is never replaced: the second one of a channel
+    // becomes "Name (2)", the third "Name (3)".
+    const QString dir = recordingsDirectory() + QLatin1Char('/');
+    QString saved = name;
+    for (int n = 2; QFileInfo::exists(dir + saved + kPackageSuffix) || QFileInfo(dir + saved + kPackageSuffix).isSymLink(); ++n)
+        saved = name + QStringLiteral(" (%1)").arg(n);
+    const bool moved = QDir().rename(package, dir + saved + kPackageSuffix);
     emit recordingsCountChanged();
-    return moved;
+    return moved ? saved : QString();
 }
 
 bool Recorder::finish(const QString &name, const QString &package)
 {
-    const bool moved = moveIntoRecordings(name, package);
+    const QString saved = moveIntoRecordings(name, package);
+    const bool moved = !saved.isEmpty();
     if (moved) {
-        setMessage(QStringLiteral("Aufnahme gespeichert: ") + name);
+        setMessage(QStringLiteral("Aufnahme gespeichert: ") + saved);
     } else {
         qCWarning(lcOffline) << "could not move a recording into" << recordingsDirectory();
         setMessage(QStringLiteral("Aufnahme beendet, aber Datei nicht verschiebbar."));

@@ -10,7 +10,8 @@
 class RemuxJob;
 
 /// Records one live channel at a time into "Aufnahmen" as "<name>.movpkg",
-/// a folder holding the recording as MPEG-TS. The recording is written to a
+/// a folder holding the recording as MPEG-TS ("<name> (2).movpkg" and so on
+/// when that name is taken; a recording is never replaced). It is written to a
 /// work folder first and moved in when it ends; a work folder left behind by
 /// a crash is moved in at the next start.
 class Recorder : public QObject
@@ -66,7 +67,9 @@ private:
         QString workFolder; ///< holds "<name>.movpkg" until it is moved
     };
     void jobFinished(RemuxJob *job);
-    bool moveIntoRecordings(const QString &name, const QString &package);
+    /// Moves a package into "Aufnahmen" under a name no other recording has;
+    /// the name used, empty when the move failed.
+    QString moveIntoRecordings(const QString &name, const QString &package);
     /// Moves a package into "Aufnahmen" and reports it; true on success.
     bool finish(const QString &name, const QString &package);
     void recoverLeftovers();

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 class TstRecorder : public QObject
@@ -20,6 +22,7 @@ private slots:
     void unusableAddress_data();
     void unusableAddress();
     void failedTransferIsReported();
+    void brokenOffTransferKeepsWhatArrived();
     void crashLeftoverIsRecovered();
     void quittingSavesTheRecording();
 
@@ -44,7 +47,7 @@ void TstRecorder::init()
 
 void TstRecorder::recordingLandsInAufnahmen()
 {
-    // An older recording under the same name gives way to the new one.
+    // An older recording under the same name stays; the new one gets a name of its own.
     QVERIFY(QDir().mkpath(aufnahmen() + "/News 24-7.movpkg"));
     QFile old(aufnahmen() + "/News 24-7.movpkg/old.ts");
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -70,13 +73,14 @@ void TstRecorder::recordingLandsInAufnahmen()
     recorder.stop();
     QVERIFY(!recorder.isRecording());
     QVERIFY(recorder.currentTitle().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.message(), QString("Aufnahme gespeichert: News 24-7"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.message(), QString("Aufnahme gespeichert: News 24-7 (2)"), 10000);
     QCOMPARE(recording.size(), 2);
-    QCOMPARE(recorder.recordingsCount(), 1);
+    QCOMPARE(recorder.recordingsCount(), 2);
 
-    const QString package = aufnahmen() + "/News 24-7.movpkg";
-    QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"News 24-7.movpkg"});
-    QVERIFY(!QFile::exists(package + "/old.ts"));
+    const QString package = aufnahmen() + "/News 24-7 (2).movpkg";
+    QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{"News 24-7 (2).movpkg", "News 24-7.movpkg"}));
+    QVERIFY(QFile::exists(aufnahmen() + "/News 24-7.movpkg/old.ts"));
     const QString media = Recorder::mediaFile(package);
     QVERIFY(!media.isEmpty());
     const double duration = HlsFixture::probeDuration(media);
@@ -136,6 +140,39 @@ void TstRecorder::failedTransferIsReported()
     QCOMPARE(recorder.message(), QString("Aufnahme abgebrochen: Der Stream wurde nicht gefunden (HTTP 404)."));
     QVERIFY(recorder.currentTitle().isEmpty());
     QVERIFY(QDir(aufnahmen()).isEmpty());
+    QVERIFY(QDir(work()).isEmpty());
+}
+
+void TstRecorder::brokenOffTransferKeepsWhatArrived()
+{
+    // A server that promises more than it sends and then drops the connection,
+    // as a network drop in the middle of a recording does.
+    QByteArray media;
+    for (int i = 0; i < 4; ++i) {
+        QFile segment(m_hls.segmentPath(i));
+        QVERIFY(segment.open(QIODevice::ReadOnly));
+        media += segment.readAll();
+    }
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, media] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nContent-Length: "
+                          + QByteArray::number(media.size() * 10) + "\r\n\r\n" + media);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+
+    Recorder recorder;
+    recorder.start(QUrl(QStringLiteral("http://127.0.0.1:%1/live.ts").arg(server.serverPort())), "Kanal");
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording(), 20000);
+    QVERIFY2(recorder.message().startsWith("Aufnahme abgebrochen: "), qPrintable(recorder.message()));
+    QVERIFY2(recorder.message().endsWith(" Bis dahin aufgenommen und gespeichert: Kanal"), qPrintable(recorder.message()));
+    QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Kanal.movpkg"});
+    QVERIFY(HlsFixture::probeDuration(Recorder::mediaFile(aufnahmen() + "/Kanal.movpkg")) > 2);
     QVERIFY(QDir(work()).isEmpty());
 }
 
