@@ -2,7 +2,9 @@
 
 #include "xtream/xtreamclient.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QFile>
 #include <QTextStream>
 
@@ -65,7 +67,35 @@ bool report(QTextStream &out, const char *what, const XtreamResult<QList<T>> &r,
     return true;
 }
 
+// Each call is timed on its own: the clock starts after the previous report
+// and stops when this call's answer is in.
+template<typename Call>
+bool timed(QTextStream &out, const char *what, Call call)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = QCoro::waitFor(call());
+    const qint64 ms = clock.elapsed();
+    return report(out, what, result, ms);
+}
+
 } // namespace
+
+QString expiryText(const std::optional<QString> &expDate)
+{
+    if (!expDate)
+        return QStringLiteral("—");
+    bool ok = false;
+    const qint64 secs = expDate->trimmed().toLongLong(&ok);
+    // Providers write 0 or nothing for an account without an end.
+    if (ok && secs == 0)
+        return QStringLiteral("unbegrenzt");
+    constexpr qint64 kLastSecondOfYear9999 = 253402300799;
+    if (!ok || secs < 0 || secs > kLastSecondOfYear9999)
+        return *expDate;
+    return QLocale(QLocale::German, QLocale::Germany)
+        .toString(QDateTime::fromSecsSinceEpoch(secs), QStringLiteral("dd.MM.yyyy, HH:mm 'Uhr'"));
+}
 
 int runProbe(const QStringList &args)
 {
@@ -98,18 +128,17 @@ int runProbe(const QStringList &args)
         return 1;
     }
     out << "Anmeldung: angenommen (" << clock.elapsed() << " ms)\n";
-    out << "Status: " << info->status.value_or(QStringLiteral("—")) << ", gültig bis: " << info->exp_date.value_or(QStringLiteral("—"))
+    out << "Status: " << info->status.value_or(QStringLiteral("—")) << ", gültig bis: " << expiryText(info->exp_date)
         << ", Verbindungen: " << info->active_cons.value_or(QStringLiteral("—")) << "/"
         << info->max_connections.value_or(QStringLiteral("—")) << "\n";
 
     bool ok = true;
-    clock.restart();
-    ok &= report(out, "Live-Kategorien", QCoro::waitFor(client.liveCategories()), clock.restart());
-    ok &= report(out, "Sender", QCoro::waitFor(client.liveStreams()), clock.restart());
-    ok &= report(out, "Film-Kategorien", QCoro::waitFor(client.vodCategories()), clock.restart());
-    ok &= report(out, "Filme", QCoro::waitFor(client.vodStreams()), clock.restart());
-    ok &= report(out, "Serien-Kategorien", QCoro::waitFor(client.seriesCategories()), clock.restart());
-    ok &= report(out, "Serien", QCoro::waitFor(client.series()), clock.restart());
+    ok &= timed(out, "Live-Kategorien", [&] { return client.liveCategories(); });
+    ok &= timed(out, "Sender", [&] { return client.liveStreams(); });
+    ok &= timed(out, "Film-Kategorien", [&] { return client.vodCategories(); });
+    ok &= timed(out, "Filme", [&] { return client.vodStreams(); });
+    ok &= timed(out, "Serien-Kategorien", [&] { return client.seriesCategories(); });
+    ok &= timed(out, "Serien", [&] { return client.series(); });
     out.flush();
     return ok ? 0 : 1;
 }
