@@ -126,7 +126,7 @@ Page {
                         x: modelData.x
                         width: 1
                         height: gridModel.rowHeight
-                        color: root.palette.text
+                        color: Theme.textSecondary
                         opacity: 0.12
                     }
                 }
@@ -145,8 +145,9 @@ Page {
                         height: gridModel.rowHeight
                         radius: 5
                         clip: true
-                        color: running ? Qt.rgba(root.palette.highlight.r, root.palette.highlight.g, root.palette.highlight.b, 0.22)
-                                       : Qt.rgba(root.palette.text.r, root.palette.text.g, root.palette.text.b, 0.1)
+                        // Material leaves the palette at its defaults: the theme's colours are the ones on screen.
+                        color: running ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.22)
+                                       : Qt.rgba(Theme.textSecondary.r, Theme.textSecondary.g, Theme.textSecondary.b, 0.1)
                         Column {
                             x: 4
                             y: 3
@@ -165,7 +166,7 @@ Page {
                                 width: parent.width
                                 text: block.modelData.timeText
                                 font.pixelSize: 9
-                                opacity: 0.6
+                                color: Theme.textSecondary
                                 elide: Text.ElideRight
                             }
                         }
@@ -266,6 +267,13 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 360)
         spacing: 8
+        Icon {
+            objectName: "emptyStateIcon"
+            Layout.alignment: Qt.AlignHCenter
+            name: "calendar.badge.clock"
+            size: 44
+            color: Theme.textSecondary
+        }
         Label {
             text: "Kein Programm"
             font.pixelSize: 20

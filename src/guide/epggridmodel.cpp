@@ -139,6 +139,15 @@ QList<EpgGridModel::Block> EpgGridModel::blocks(int row) const
             out.append(*b);
         }
     });
+    // Guides overlap now and then (a programme announced longer than it runs):
+    // each block ends where the next one begins, so the later one lies beside
+    // the earlier instead of on top of its title.
+    std::stable_sort(out.begin(), out.end(), [](const Block &a, const Block &b) { return a.left < b.left; });
+    for (qsizetype i = 0; i + 1 < out.size(); ++i) {
+        const double room = out[i + 1].left - out[i].left;
+        if (out[i].width > room)
+            out[i].width = std::max(room, kMinBlockWidth);
+    }
     return out;
 }
 

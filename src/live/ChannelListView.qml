@@ -303,9 +303,13 @@ Page {
     Component {
         id: categorySection
         Column {
+            // Ungrouped and filtered to nothing: the count section still stands, as "0 Sender".
+            readonly property bool showsEmptyCount: root.channelPrefs !== null && !root.channelPrefs.groupByCategory
+                                                    && root.appState.streamCount > 0
+                                                    && channels.visibleCount - channels.favoriteCount === 0
             width: list.width
             // A fixed height, so the list places its first rows below the whole row at once.
-            height: 78
+            height: showsEmptyCount ? 108 : 78
             topPadding: 4
             bottomPadding: 4
             RowLayout {
@@ -362,6 +366,22 @@ Page {
                     text: modelData.categoryName
                     selected: channels.selectedCategory === modelData.categoryId
                     onClicked: channels.selectCategory(modelData.categoryId)
+                }
+            }
+            Item {
+                width: parent.width
+                height: 30
+                visible: parent.showsEmptyCount
+                Label {
+                    objectName: "emptyCountHeader"
+                    anchors.left: parent.left
+                    anchors.leftMargin: Theme.padding
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 4
+                    text: "0 Sender"
+                    color: Theme.textSecondary
+                    font.pixelSize: Theme.footnote
+                    font.weight: Font.DemiBold
                 }
             }
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtMultimedia
 import Orvanta.Platform
 import Orvanta.Playback
@@ -85,6 +86,8 @@ FocusScope {
 
     BusyIndicator {
         anchors.centerIn: parent
+        // Material colours its controls from the accent, other styles from the palette.
+        Material.accent: "white"
         palette.dark: "white"
         running: live.nutzeVlc ? live.vlc.isBuffering
                                : (!live.hatSystemPlayer && live.errorText === "")
@@ -161,6 +164,7 @@ FocusScope {
             id: rechts
             spacing: 8
             RundKnopf {
+                id: aufnahmeKnopf
                 objectName: "aufnahme"
                 readonly property bool nimmtAuf: root.recorder !== null && root.recorder.isRecording === true
                 symbol: nimmtAuf ? "stop.circle.fill" : "record.circle"
@@ -169,6 +173,7 @@ FocusScope {
                 onClicked: root.aufnahmeUmschalten()
             }
             RundKnopf {
+                id: glockeKnopf
                 objectName: "glocke"
                 visible: live.glockeSichtbar
                 symbol: live.erinnerungGeplant ? "bell.fill" : "bell"
@@ -184,12 +189,21 @@ FocusScope {
                 Column {
                     id: info
                     objectName: "infoPanel"
+                    // Whatever the titles, the panel leaves room for the buttons
+                    // on its left and the close button; longer texts elide.
+                    // The row's width less the close button, the other buttons, the
+                    // gaps between them and the panel's own padding.
+                    readonly property real maxTextWidth: Math.max(60, leiste.width - 44 - 8 - 8
+                                                                   - (aufnahmeKnopf.width + 8)
+                                                                   - (glockeKnopf.visible ? glockeKnopf.width + 8 : 0)
+                                                                   - 16)
                     x: 8
                     y: 8
                     spacing: 2
                     Text {
                         objectName: "infoSender"
                         anchors.right: parent.right
+                        width: Math.min(implicitWidth, info.maxTextWidth)
                         text: live.channelName
                         color: "white"
                         font.pixelSize: 15
@@ -200,6 +214,7 @@ FocusScope {
                     Text {
                         objectName: "infoJetzt"
                         anchors.right: parent.right
+                        width: Math.min(implicitWidth, info.maxTextWidth)
                         visible: live.hatJetzt
                         text: live.jetztTitel
                         color: "yellow"
@@ -218,6 +233,7 @@ FocusScope {
                             from: 0
                             to: 1.0
                             value: live.anteil
+                            Material.accent: "yellow"
                             palette.highlight: "yellow"
                         }
                         Text {
@@ -229,6 +245,7 @@ FocusScope {
                     }
                     Text {
                         anchors.right: parent.right
+                        width: Math.min(implicitWidth, info.maxTextWidth)
                         visible: live.hatDanach
                         text: "danach: " + live.danachTitel
                         color: Qt.rgba(1, 1, 1, 0.75)

@@ -101,6 +101,7 @@ private Q_SLOTS:
         programme(QStringLiteral("ard.de"), 45, 60, QStringLiteral("Kurz"));
         programme(QStringLiteral("ard.de"), 360, 400, QStringLiteral("Danach"));
         programme(QStringLiteral("Sport1 HD"), 0, 120, QStringLiteral("Fußball"));
+        programme(QStringLiteral("Sport1 HD"), 60, 90, QStringLiteral("Studio")); // overlaps the match
         xml += QStringLiteral("</tv>");
         QFile f(XmltvEpg::xmlPath());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -145,9 +146,13 @@ private Q_SLOTS:
         QCOMPARE(ardBlocks[0].timeText, start.addSecs(-1800).toString(QStringLiteral("HH:mm")) + QChar(0x2013)
                                             + start.addSecs(45 * 60).toString(QStringLiteral("HH:mm")));
         // Matched by name: the ID is blank.
-        QCOMPARE(model.blocks(1).size(), 1);
+        QCOMPARE(model.blocks(1).size(), 2);
         QCOMPARE(model.index(1).data(EpgGridModel::BlocksRole).toList().first().toMap().value("title").toString(),
                  QStringLiteral("Fußball"));
+        // The overlapped programme ends where the later one begins.
+        QCOMPARE(model.blocks(1)[0].width, 192.0);
+        QCOMPARE(model.blocks(1)[1].left, 192.0);
+        QCOMPARE(model.blocks(1)[1].width, 96.0);
         QVERIFY(model.blocks(2).isEmpty());
 
         // Moving the axis redraws the rows.

@@ -297,6 +297,19 @@ Item {
             compare(view.search, "")
         }
 
+        function test_filteredToNothingStillCountsSender() {
+            testPrefs.groupByCategory = false
+            const header = findChild(list().headerItem, "emptyCountHeader")
+            verify(header)
+            verify(!header.parent.visible)
+            view.model.search = "kein Sender heißt so"
+            tryVerify(() => header.parent.visible)
+            compare(header.text, "0 Sender")
+            testPrefs.groupByCategory = true
+            verify(!header.parent.visible)
+            view.model.search = ""
+        }
+
         function test_programmOpensTheGuideForTheVisibleChannels() {
             view.model.selectCategory(view.model.categoryBar[1].categoryId)
             const visible = view.model.visibleStreamsVariant()

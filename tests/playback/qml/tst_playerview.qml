@@ -42,6 +42,31 @@ Item {
             compare(findText(view, "VLC"), null)
         }
 
+        function findNamed(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNamed(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_longNameElidesLeftOfTheCloseButton() {
+            const name = "Ein sehr langer Sendername, der nie in eine Zeile passt, ".repeat(4)
+            const view = createTemporaryObject(playerComponent, top, { channelName: name })
+            const sender = findNamed(view, "infoSender")
+            const close = findNamed(view, "schliessen")
+            verify(sender && close)
+            tryVerify(() => sender.truncated)
+            const closeRight = close.mapToItem(view, close.width, 0).x
+            // The row lays its buttons out when it is next polished.
+            tryVerify(() => sender.parent.parent.mapToItem(view, 0, 0).x >= closeRight, 2000,
+                      "the info panel stays right of the close button")
+            compare(sender.lineCount, 1)
+        }
+
         function test_escapeCloses() {
             const view = createTemporaryObject(playerComponent, top, { channelName: "Kanal A" })
             closed.target = view
