@@ -39,6 +39,8 @@ private Q_SLOTS:
     {
         DemoProvider demo;
         QVERIFY(demo.listen(0));
+        // Only the film categories are slow: their line must carry the wait.
+        demo.setFault(QStringLiteral("get_vod_categories"), DemoProvider::Fault::stall(600));
         QTemporaryDir dir;
         const QString pw = dir.filePath(QStringLiteral("pw"));
         QFile f(pw);
@@ -51,6 +53,10 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("Sender: %1 (").arg(demo.options().channels)), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Filme: %1 (").arg(demo.options().films)));
         QVERIFY(text.contains(QStringLiteral("Serien: %1 (").arg(demo.options().series)));
+        const auto line = QRegularExpression(QStringLiteral("Film-Kategorien: \\d+ \\((\\d+) ms\\)")).match(text);
+        QVERIFY2(line.hasMatch() && line.captured(1).toInt() >= 550, qPrintable(text));
+        QVERIFY2(QRegularExpression(QStringLiteral("gültig bis: \\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d Uhr,"))
+                     .match(text).hasMatch(), qPrintable(text));
 
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("s3cr3t-falsch");
@@ -61,28 +67,6 @@ private Q_SLOTS:
         QVERIFY(!refusedText.contains(QStringLiteral("s3cr3t")));
 
         QCOMPARE(runProbe({"--server", "x"}), 2);
-    }
-
-    void eachCallGetsItsOwnTimeAndTheExpiryIsADate()
-    {
-        DemoProvider demo;
-        QVERIFY(demo.listen(0));
-        // Only the film categories are slow: their line must carry the wait.
-        demo.setFault(QStringLiteral("get_vod_categories"), DemoProvider::Fault::stall(600));
-        QTemporaryDir dir;
-        const QString pw = dir.filePath(QStringLiteral("pw"));
-        QFile f(pw);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("demo\n");
-        f.close();
-        auto [code, text] = probe({"--server", demo.baseUrl().toString(), "--user", "demo", "--password-file", pw},
-                                  dir.filePath(QStringLiteral("out")));
-        QCOMPARE(code, 0);
-        const auto line = QRegularExpression(QStringLiteral("Film-Kategorien: \\d+ \\((\\d+) ms\\)")).match(text);
-        QVERIFY2(line.hasMatch(), qPrintable(text));
-        QVERIFY2(line.captured(1).toInt() >= 550, qPrintable(text));
-        QVERIFY2(QRegularExpression(QStringLiteral("gültig bis: \\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d Uhr,"))
-                     .match(text).hasMatch(), qPrintable(text));
     }
 };
 
