@@ -63,7 +63,9 @@ private Q_SLOTS:
         QCOMPARE(store.contains(key), expected >= 0);
         if (expected >= 0)
             QCOMPARE(store.position(key), expected);
-        // What another run reads back is what this one holds.
+        // What another run reads back is what this one holds (the store
+        // writes at the end of the event-loop turn, or now when asked).
+        settings.flush();
         SettingsStore reread(m_file);
         ResumeStore again(reread);
         QCOMPARE(again.positions(), store.positions());
