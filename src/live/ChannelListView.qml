@@ -20,8 +20,15 @@ Page {
     /// The full-screen player, made with `channel` (LiveStream) and `url`; it
     /// ends the cover by emitting `closed()` or `geschlossen()`.
     property Component playerComponent: null
-    /// The group manager sheet; the "Gruppen" button shows only when given.
-    property Component groupPickerComponent: null
+    /// The group manager sheet, opened on the live groups; it closes itself
+    /// through its `dismissRequested()` signal.
+    property Component groupPickerComponent: Component {
+        GroupPickerView {
+            appState: root.appState
+            channelPrefs: root.channelPrefs
+            startScope: ChannelPrefs.Live
+        }
+    }
 
     /// The channel in the player cover, or null.
     property var playing: null
@@ -810,8 +817,15 @@ Page {
         objectName: "groupsSheet"
         onClosed: root.showGroups = false
         contentItem: Loader {
+            id: groupsLoader
             active: root.showGroups
+            focus: true
             sourceComponent: root.groupPickerComponent
+        }
+        Connections {
+            target: groupsLoader.item
+            ignoreUnknownSignals: true
+            function onDismissRequested() { root.showGroups = false }
         }
     }
 

@@ -73,6 +73,8 @@ constexpr std::pair<const char *, const char *> kSymbols[] = {
     {"textformat.abc", "sort_by_alpha"},
     {"line.3.horizontal.decrease.circle", "filter_list"},
     {"list.bullet.indent", "format_list_bulleted"},
+    {"line.3.horizontal", "drag_handle"},
+    {"folder", "folder"},
     {"safari", "explore"},
     {"theatermasks", "theater_comedy"},
     {"trash", "delete"},
