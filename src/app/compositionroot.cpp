@@ -18,6 +18,7 @@
 #include "playback/resumestore.h"
 #include "playback/vlcinstance.h"
 #include "session/appstate.h"
+#include "session/profilestore.h"
 #include "screenshottour.h"
 #include "windowstatekeeper.h"
 
@@ -125,7 +126,8 @@ void CompositionRoot::createStateObjects()
     // The guide belongs to the line: another line (or none) replaces it.
     connect(m_app.get(), &AppState::credsChanged, m_epg.get(),
             [app = m_app.get(), epg = m_epg.get()] { epg->followLine(app->xmltvURLStringValue()); });
-    // profiles: ProfileStore
+    m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
+    share("profiles", m_profiles.get());
     m_recorder = std::make_unique<Recorder>();
     share("recorder", m_recorder.get());
     m_erinnerungen = std::make_unique<ErinnerungenStore>(m_settings.get(), m_notifications.get());

@@ -16,6 +16,7 @@ class KeychainStore;
 class NotificationCenter;
 class PanelConfig;
 class ParentalControl;
+class ProfileStore;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQmlPropertyMap;
@@ -96,7 +97,7 @@ private:
     std::unique_ptr<ParentalControl> m_parental;
     std::unique_ptr<TmdbService> m_tmdb;
     std::unique_ptr<XmltvEpg> m_epg;
-    //   profiles (ProfileStore)       — session area
+    std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<ErinnerungenStore> m_erinnerungen;
     std::unique_ptr<RatingsService> m_ratings;
