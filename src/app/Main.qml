@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Orvanta.Account
 import Orvanta.App
 import Orvanta.Catalogue
 import Orvanta.Live
@@ -30,15 +31,24 @@ ApplicationWindow {
         anchors.fill: parent
         app: Shared.app
         parental: Shared.parental
-        screens: ({ "Live": liveScreen, "Filme": filmScreen, "Downloads": downloadsScreen })
+        screens: ({ "Live": liveScreen, "Filme": filmScreen, "Downloads": downloadsScreen, "Konto": accountScreen })
     }
 
     Component {
         id: filmScreen
         VodListView {
+            id: vodList
             objectName: "vodListView"
             appState: Shared.app
             channelPrefs: Shared.channelPrefs
+            groupPickerComponent: Component {
+                GroupPickerView {
+                    appState: Shared.app
+                    channelPrefs: Shared.channelPrefs
+                    startScope: ChannelPrefs.Vod
+                    onDismissRequested: vodList.showGroups = false
+                }
+            }
         }
     }
 
@@ -78,6 +88,17 @@ ApplicationWindow {
                     destroyOnClose: false
                 }
             }
+        }
+    }
+
+    Component {
+        id: accountScreen
+        AccountView {
+            appState: Shared.app
+            parental: Shared.parental
+            epg: Shared.epg
+            profiles: Shared.profiles
+            recorder: Shared.recorder
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "toursteps.h"
 
+#include "accounttoursteps.h"
 #include "catalogue/vodlistmodel.h"
 #include "downloadstour.h"
 #include "guide/epggridmodel.h"
@@ -459,6 +460,7 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
                   .timeoutMs = 30000});
 
     appendLiveSteps(steps, state, !launch.dataDirectory().isEmpty());
+    appendGroupSteps(steps, state);
 
     // The other tabs, each as its screen first appears.
     const QStringList tabs = {QStringLiteral("Filme"), QStringLiteral("Serien"),
@@ -478,5 +480,6 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
 
     appendDownloadsSteps(steps, launch, state.downloads);
 
+    appendAccountSteps(steps, state, !launch.dataDirectory().isEmpty());
     return steps;
 }

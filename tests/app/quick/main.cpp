@@ -1,10 +1,13 @@
 #include "app/compositionroot.h"
 #include "demo-provider/demoprovider.h"
+#include "guide/xmltvepg.h"
+#include "offline/recorder.h"
 #include "parental/parentalcontrol.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
 #include "qmlplugins.h"
 #include "session/appstate.h"
+#include "session/profilestore.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -45,7 +48,13 @@ public slots:
             m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.app.screens"));
             m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
             m_parental = std::make_unique<ParentalControl>(*m_settings);
+            m_epg = std::make_unique<XmltvEpg>();
+            m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
+            m_recorder = std::make_unique<Recorder>();
         }
+        engine->rootContext()->setContextProperty(QStringLiteral("guideStore"), m_epg.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("profileStore"), m_profiles.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("recorderStore"), m_recorder.get());
         engine->rootContext()->setContextProperty(QStringLiteral("parentalControl"), m_parental.get());
         engine->rootContext()->setContextProperty(QStringLiteral("appState"), m_app.get());
         engine->rootContext()->setContextProperty(QStringLiteral("demo"), m_control.get());
@@ -66,6 +75,9 @@ private:
     std::unique_ptr<KeychainStore> m_keychain;
     std::unique_ptr<AppState> m_app;
     std::unique_ptr<ParentalControl> m_parental;
+    std::unique_ptr<XmltvEpg> m_epg;
+    std::unique_ptr<ProfileStore> m_profiles;
+    std::unique_ptr<Recorder> m_recorder;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_appscreens, Setup)

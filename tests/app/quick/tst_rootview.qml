@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Orvanta.Account
 import Orvanta.App
 
 Item {
@@ -11,6 +12,17 @@ Item {
         anchors.fill: parent
         app: appState
         parental: parentalControl
+    }
+
+    Component {
+        id: kontoScreen
+        AccountView {
+            appState: root.app
+            parental: parentalControl
+            epg: guideStore
+            profiles: profileStore
+            recorder: recorderStore
+        }
     }
 
     TestCase {
@@ -67,6 +79,27 @@ Item {
             tryVerify(() => findChild(root, "startGate") === null)
             verify(parentalControl.disable("2468"))
             appState.logout()
+        }
+
+        function test_kontoLogoutReturnsToLogin() {
+            root.screens = { "Konto": kontoScreen }
+            if (!appState.hasCreds) {
+                tryVerify(() => !appState.isLoading, 15000)
+                findChild(root, "loginView").fill(demoUrl, "demo", "demo")
+                findChild(root, "loginView").submit()
+            }
+            tryVerify(() => findChild(root, "tabScreen") !== null, 10000)
+            // A load still running would keep the next login's button busy.
+            tryVerify(() => !appState.isLoading, 15000)
+            findChild(root, "tabScreen").showTab(4)
+            tryVerify(() => findChild(root, "accountView") !== null && findChild(root, "accountView").visible)
+            const logout = findChild(root, "logoutButton")
+            findChild(root, "accountView").showSection("sectionAbmelden")
+            tryVerify(() => logout.visible)
+            mouseClick(logout)
+            tryVerify(() => findChild(root, "loginView") !== null)
+            verify(!appState.hasCreds)
+            root.screens = {}
         }
     }
 }

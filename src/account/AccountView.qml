@@ -1,0 +1,482 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvanta.Platform
+import Orvanta.Session
+import Orvanta.Parental
+import Orvanta.Guide
+import Orvanta.Offline
+import Orvanta.Account
+
+// The Konto tab: the active line, parental control, the guide, profiles,
+// recordings and storage counts, logout and the version line, as one form.
+// It keeps only what is being typed; every change goes to the shared objects.
+Page {
+    id: root
+    objectName: "accountView"
+
+    required property AppState appState
+    required property ParentalControl parental
+    required property XmltvEpg epg
+    required property ProfileStore profiles
+    required property Recorder recorder
+
+    readonly property alias model: account
+    property alias pinInput: pinField.text
+    property alias pinConfirm: confirmField.text
+    property alias disablePin: disableField.text
+    property alias newProfileName: profileNameField.text
+
+    function savePin() {
+        if (account.savePin(pinField.text, confirmField.text)) {
+            pinField.clear()
+            confirmField.clear()
+        }
+    }
+    function disableProtection() {
+        if (account.disableProtection(disableField.text))
+            disableField.clear()
+    }
+    /// Scrolls the form so that the section named `name` ("sectionProfile", …) shows at the top.
+    function showSection(name) {
+        for (let i = 0; i < form.children.length; ++i) {
+            const section = form.children[i]
+            if (section.objectName === name) {
+                flick.contentY = Math.max(0, Math.min(section.y, flick.contentHeight - flick.height))
+                return true
+            }
+        }
+        return false
+    }
+    function createProfile() {
+        if (account.createProfile(profileNameField.text))
+            profileNameField.clear()
+    }
+
+    title: "Konto"
+    background: Rectangle { color: Theme.background }
+
+    // Counts are read afresh whenever the tab comes into view.
+    onVisibleChanged: if (visible) account.refreshCounts()
+
+    AccountModel {
+        id: account
+        appState: root.appState
+        parental: root.parental
+        epg: root.epg
+        profiles: root.profiles
+        recorder: root.recorder
+    }
+
+    header: ToolBar {
+        background: Rectangle { color: Theme.background }
+        Label {
+            objectName: "titleLabel"
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.padding
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.title
+            color: Theme.textPrimary
+            font.pixelSize: Theme.largeTitle
+            font.weight: Font.Bold
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "accountForm"
+        anchors.fill: parent
+        contentHeight: form.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: form
+            x: Theme.padding
+            y: 8
+            width: flick.width - 2 * Theme.padding
+            spacing: 22
+
+            FormSection {
+                objectName: "sectionPanel"
+                title: "Panel"
+                ValueRow { objectName: "adresseRow"; label: "Adresse"; value: account.panelAddress }
+                ValueRow { objectName: "benutzerRow"; label: "Benutzer"; value: account.userName; last: true }
+            }
+
+            FormSection {
+                objectName: "sectionKindersicherung"
+                title: "Kindersicherung"
+                footer: "Sperrt FSK-18-Sender und einzelne Kanäle. Der PIN wird nur als Hash gespeichert. Einzelne Sender sperrst du in der Live-Liste über das Menü."
+
+                // Switched on.
+                ValueRow {
+                    objectName: "statusRow"
+                    visible: root.parental.isEnabled
+                    label: "Status"
+                    value: "aktiv"
+                }
+                Repeater {
+                    model: root.parental.isEnabled ? account.lockedChannels : []
+                    delegate: FormRow {
+                        id: lockedRow
+                        required property var modelData
+                        objectName: "locked_" + modelData.channelId
+                        Label {
+                            objectName: "lockedLabel"
+                            text: lockedRow.modelData.label
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        ToolButton {
+                            objectName: "unlock_" + lockedRow.modelData.channelId
+                            Accessible.name: "Entsperren"
+                            ToolTip.text: "Entsperren"
+                            ToolTip.visible: hovered
+                            contentItem: Icon { name: "lock.open"; size: 20; color: Theme.accent }
+                            onClicked: root.parental.toggleLock(lockedRow.modelData.channelId)
+                        }
+                    }
+                }
+                FormField {
+                    id: disableField
+                    objectName: "disablePinField"
+                    visible: root.parental.isEnabled
+                    placeholderText: "PIN zum Ausschalten"
+                    echoMode: TextInput.Password
+                    onAccepted: root.disableProtection()
+                }
+                FormButton {
+                    objectName: "disableButton"
+                    visible: root.parental.isEnabled
+                    text: "Kindersicherung ausschalten"
+                    destructive: true
+                    onClicked: root.disableProtection()
+                }
+
+                // Switched off.
+                FormField {
+                    id: pinField
+                    objectName: "newPinField"
+                    visible: !root.parental.isEnabled
+                    placeholderText: "Neuer PIN (min. 4 Ziffern)"
+                    echoMode: TextInput.Password
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    onAccepted: confirmField.forceActiveFocus()
+                }
+                FormField {
+                    id: confirmField
+                    objectName: "confirmPinField"
+                    visible: !root.parental.isEnabled
+                    placeholderText: "PIN wiederholen"
+                    echoMode: TextInput.Password
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    onAccepted: root.savePin()
+                }
+                FormButton {
+                    objectName: "savePinButton"
+                    visible: !root.parental.isEnabled
+                    text: "PIN speichern und Sperre aktivieren"
+                    onClicked: root.savePin()
+                }
+
+                CaptionRow {
+                    objectName: "pinMessage"
+                    visible: account.pinMessage !== ""
+                    text: account.pinMessage
+                }
+            }
+
+            FormSection {
+                objectName: "sectionEpg"
+                title: "Programm (EPG)"
+                ValueRow { objectName: "epgStatusRow"; label: "Status"; value: account.epgStatusText }
+                FormButton {
+                    objectName: "refreshEpgButton"
+                    text: "Jetzt aktualisieren"
+                    onClicked: account.refreshGuide()
+                }
+                FormButton {
+                    objectName: "clearEpgButton"
+                    text: "EPG-Cache löschen"
+                    destructive: true
+                    last: true
+                    onClicked: root.epg.clearCache()
+                }
+            }
+
+            FormSection {
+                objectName: "sectionProfile"
+                title: "Profile"
+                footer: "Jedes Profil kann eine eigene Line haben. Antippen aktiviert, lange drücken zeigt weitere Optionen."
+
+                Repeater {
+                    model: account.profileRows
+                    delegate: FormRow {
+                        id: profileRow
+                        required property var modelData
+                        objectName: "profile_" + modelData.name
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.name
+
+                        TapHandler {
+                            acceptedButtons: Qt.LeftButton
+                            onTapped: account.chooseProfile(profileRow.modelData.id)
+                            onLongPressed: profileMenu.openFor(profileRow.modelData.id, profileRow)
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: profileMenu.openFor(profileRow.modelData.id, profileRow)
+                        }
+
+                        Rectangle {
+                            objectName: "profileColor"
+                            width: 10
+                            height: 10
+                            radius: 5
+                            color: profileRow.modelData.color !== undefined ? profileRow.modelData.color : Theme.accent
+                        }
+                        Label {
+                            text: profileRow.modelData.name
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        Icon {
+                            objectName: "activeMark"
+                            visible: profileRow.modelData.isActive
+                            name: "checkmark"
+                            size: 20
+                            color: Theme.accent
+                        }
+                        Label {
+                            objectName: "noLineLabel"
+                            visible: !profileRow.modelData.isActive && !profileRow.modelData.hasLine
+                            text: "ohne Line"
+                            color: Theme.textSecondary
+                            font.pixelSize: Theme.caption2
+                        }
+                        ToolButton {
+                            id: profileMenuButton
+                            objectName: "profileMenuButton"
+                            Accessible.name: "Weitere Optionen"
+                            contentItem: Icon { name: "ellipsis.circle"; size: 20; color: Theme.textSecondary }
+                            onClicked: profileMenu.openFor(profileRow.modelData.id, profileMenuButton)
+                        }
+                    }
+                }
+                FormRow {
+                    last: true
+                    TextField {
+                        id: profileNameField
+                        objectName: "newProfileField"
+                        placeholderText: "Neues Profil"
+                        Layout.fillWidth: true
+                        background: Item {}
+                        color: Theme.textPrimary
+                        onAccepted: root.createProfile()
+                    }
+                    Button {
+                        objectName: "createProfileButton"
+                        text: "Anlegen"
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        onClicked: root.createProfile()
+                    }
+                }
+            }
+
+            FormSection {
+                objectName: "sectionAufnahmen"
+                title: "Aufnahmen"
+                ValueRow { objectName: "recordingsRow"; label: "Gespeichert"; value: account.recordingsCount }
+                CaptionRow {
+                    objectName: "recorderMessage"
+                    visible: root.recorder.message !== ""
+                    text: root.recorder.message
+                }
+                FormButton {
+                    objectName: "openRecordingsButton"
+                    text: "Ordner öffnen"
+                    last: true
+                    onClicked: account.openRecordingsFolder()
+                }
+            }
+
+            FormSection {
+                objectName: "sectionSpeicher"
+                title: "Speicher"
+                visible: speicherRows.count > 0
+                Repeater {
+                    id: speicherRows
+                    model: []
+                }
+            }
+
+            FormSection {
+                objectName: "sectionAbmelden"
+                FormButton {
+                    objectName: "logoutButton"
+                    text: "Abmelden"
+                    destructive: true
+                    last: true
+                    onClicked: root.appState.logout()
+                }
+            }
+
+            Label {
+                objectName: "versionLine"
+                text: account.versionLine
+                color: Theme.textSecondary
+                font.pixelSize: Theme.caption
+                Layout.leftMargin: Theme.padding
+            }
+        }
+    }
+
+    Menu {
+        id: profileMenu
+        objectName: "profileMenu"
+        property string profileId
+        function openFor(id, item) {
+            profileId = id
+            popup(item)
+        }
+        MenuItem {
+            objectName: "storeLineItem"
+            text: "Aktuelle Line hinterlegen"
+            onTriggered: account.storeCurrentLine(profileMenu.profileId)
+        }
+        MenuItem {
+            objectName: "deleteProfileItem"
+            text: "Profil löschen"
+            contentItem: Label { text: "Profil löschen"; color: Theme.red; leftPadding: 16 }
+            onTriggered: account.deleteProfile(profileMenu.profileId)
+        }
+    }
+
+    // A titled group of rows on a raised surface, with an optional footer.
+    component FormSection: ColumnLayout {
+        id: section
+        property string title
+        property string footer
+        default property alias rows: box.data
+        spacing: 6
+        Layout.fillWidth: true
+        Label {
+            visible: section.title !== ""
+            text: section.title.toUpperCase()
+            color: Theme.textSecondary
+            font.pixelSize: Theme.footnote
+            Layout.leftMargin: Theme.padding
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: box.implicitHeight
+            radius: Theme.radius
+            color: Theme.surface
+            ColumnLayout {
+                id: box
+                width: parent.width
+                spacing: 0
+            }
+        }
+        Label {
+            visible: section.footer !== ""
+            text: section.footer
+            wrapMode: Text.Wrap
+            color: Theme.textSecondary
+            font.pixelSize: Theme.footnote
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.padding
+            Layout.rightMargin: Theme.padding
+        }
+    }
+
+    component FormRow: Item {
+        id: formRow
+        property bool last: false
+        default property alias content: rowLayout.data
+        Layout.fillWidth: true
+        implicitHeight: Math.max(44, rowLayout.implicitHeight + 8)
+        RowLayout {
+            id: rowLayout
+            anchors.fill: parent
+            anchors.leftMargin: Theme.padding
+            anchors.rightMargin: 8
+            spacing: 10
+        }
+        Rectangle {
+            visible: !formRow.last
+            anchors.bottom: parent.bottom
+            x: Theme.padding
+            width: parent.width - x
+            height: 1
+            color: Theme.separator
+        }
+    }
+
+    component ValueRow: FormRow {
+        id: valueRow
+        property string label
+        property string value
+        Label {
+            text: valueRow.label
+            color: Theme.textPrimary
+        }
+        Label {
+            objectName: "value"
+            text: valueRow.value
+            color: Theme.textSecondary
+            elide: Text.ElideMiddle
+            horizontalAlignment: Text.AlignRight
+            Layout.fillWidth: true
+        }
+    }
+
+    component CaptionRow: FormRow {
+        id: captionRow
+        property string text
+        Label {
+            text: captionRow.text
+            color: Theme.textSecondary
+            font.pixelSize: Theme.caption
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    component FormField: TextField {
+        Layout.fillWidth: true
+        Layout.leftMargin: Theme.padding
+        Layout.rightMargin: Theme.padding
+        color: Theme.textPrimary
+    }
+
+    component FormButton: FormRow {
+        id: formButton
+        property string text
+        property bool destructive: false
+        signal clicked()
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: formButton.clicked()
+        Button {
+            objectName: formButton.objectName + "Control"
+            text: formButton.text
+            flat: true
+            font.capitalization: Font.MixedCase
+            Layout.fillWidth: true
+            contentItem: Label {
+                text: formButton.text
+                color: formButton.destructive ? Theme.red : Theme.accent
+                horizontalAlignment: Text.AlignLeft
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: formButton.clicked()
+        }
+    }
+}

@@ -1,0 +1,312 @@
+#include "accountmodel.h"
+
+#include "buildinfo.h"
+#include "guide/xmltvepg.h"
+#include "offline/recorder.h"
+#include "parental/parentalcontrol.h"
+#include "session/appstate.h"
+#include "session/profilestore.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QHash>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+const QString kNoValue = QStringLiteral("\u2014");
+}
+
+AccountModel::AccountModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AppState *AccountModel::appState() const { return m_app; }
+ParentalControl *AccountModel::parental() const { return m_parental; }
+XmltvEpg *AccountModel::epg() const { return m_epg; }
+ProfileStore *AccountModel::profiles() const { return m_profiles; }
+Recorder *AccountModel::recorder() const { return m_recorder; }
+
+void AccountModel::setAppState(AppState *app)
+{
+    if (app == m_app)
+        return;
+    if (m_app)
+        disconnect(m_app, nullptr, this, nullptr);
+    m_app = app;
+    if (app) {
+        connect(app, &AppState::credsChanged, this, &AccountModel::lineChanged);
+        connect(app, &AppState::streamsChanged, this, &AccountModel::lockedChannelsChanged);
+    }
+    Q_EMIT sourcesChanged();
+    Q_EMIT lineChanged();
+    Q_EMIT lockedChannelsChanged();
+}
+
+void AccountModel::setParental(ParentalControl *parental)
+{
+    if (parental == m_parental)
+        return;
+    if (m_parental)
+        disconnect(m_parental, nullptr, this, nullptr);
+    m_parental = parental;
+    if (parental)
+        connect(parental, &ParentalControl::lockedChannelsChanged, this, &AccountModel::lockedChannelsChanged);
+    Q_EMIT sourcesChanged();
+    Q_EMIT lockedChannelsChanged();
+}
+
+void AccountModel::setEpg(XmltvEpg *epg)
+{
+    if (epg == m_epg)
+        return;
+    if (m_epg)
+        disconnect(m_epg, nullptr, this, nullptr);
+    m_epg = epg;
+    if (epg) {
+        connect(epg, &XmltvEpg::isReadyChanged, this, &AccountModel::epgStatusChanged);
+        connect(epg, &XmltvEpg::statusChanged, this, &AccountModel::epgStatusChanged);
+    }
+    Q_EMIT sourcesChanged();
+    Q_EMIT epgStatusChanged();
+}
+
+void AccountModel::setProfiles(ProfileStore *profiles)
+{
+    if (profiles == m_profiles)
+        return;
+    if (m_profiles)
+        disconnect(m_profiles, nullptr, this, nullptr);
+    m_profiles = profiles;
+    if (profiles) {
+        connect(profiles, &ProfileStore::profilesChanged, this, &AccountModel::profileRowsChanged);
+        connect(profiles, &ProfileStore::activeIdChanged, this, &AccountModel::profileRowsChanged);
+        connect(profiles, &ProfileStore::credsChanged, this, &AccountModel::profileRowsChanged);
+    }
+    Q_EMIT sourcesChanged();
+    Q_EMIT profileRowsChanged();
+}
+
+void AccountModel::setRecorder(Recorder *recorder)
+{
+    if (recorder == m_recorder)
+        return;
+    if (m_recorder)
+        disconnect(m_recorder, nullptr, this, nullptr);
+    m_recorder = recorder;
+    if (recorder)
+        connect(recorder, &Recorder::recordingsCountChanged, this, &AccountModel::refreshCounts);
+    Q_EMIT sourcesChanged();
+    refreshCounts();
+}
+
+QString AccountModel::panelAddress() const
+{
+    return m_app && m_app->creds() ? m_app->creds()->normalizedHost() : kNoValue;
+}
+
+QString AccountModel::userName() const
+{
+    return m_app && m_app->creds() ? m_app->creds()->username : kNoValue;
+}
+
+void AccountModel::setPinMessage(const QString &message)
+{
+    if (message == m_pinMessage)
+        return;
+    m_pinMessage = message;
+    Q_EMIT pinMessageChanged();
+}
+
+bool AccountModel::savePin(const QString &pin, const QString &confirm)
+{
+    if (!m_parental)
+        return false;
+    // The screen counts what was typed, blanks included; ParentalControl then
+    // trims, so a PIN of blanks passes here and is refused there, silently.
+    if (ParentalControl::characterCount(pin) < ParentalControl::kMinimumPinLength) {
+        setPinMessage(QStringLiteral("PIN braucht mindestens 4 Ziffern"));
+        return false;
+    }
+    if (pin != confirm) {
+        setPinMessage(QStringLiteral("Die PINs stimmen nicht überein"));
+        return false;
+    }
+    if (!m_parental->setPin(pin))
+        return false;
+    setPinMessage(QStringLiteral("Kindersicherung aktiv"));
+    return true;
+}
+
+bool AccountModel::disableProtection(const QString &pin)
+{
+    if (!m_parental)
+        return false;
+    if (!m_parental->disable(pin)) {
+        setPinMessage(QStringLiteral("PIN falsch"));
+        return false;
+    }
+    setPinMessage(QStringLiteral("Kindersicherung ausgeschaltet"));
+    return true;
+}
+
+QVariantList AccountModel::lockedChannels() const
+{
+    if (!m_parental)
+        return {};
+    QList<qint64> ids(m_parental->lockedChannels().cbegin(), m_parental->lockedChannels().cend());
+    std::sort(ids.begin(), ids.end());
+    QHash<qint64, QString> names;
+    if (m_app && !ids.isEmpty()) {
+        const QSet<qint64> wanted(ids.cbegin(), ids.cend());
+        for (const LiveStream &s : m_app->streams()) {
+            if (wanted.contains(s.stream_id) && !names.contains(s.stream_id))
+                names.insert(s.stream_id, s.name);
+        }
+    }
+    QVariantList out;
+    out.reserve(ids.size());
+    for (qint64 id : ids) {
+        const QString label = names.value(id, QStringLiteral("Sender %1").arg(id));
+        out.append(QVariantMap{{QStringLiteral("channelId"), id}, {QStringLiteral("label"), label}});
+    }
+    return out;
+}
+
+QString AccountModel::epgStatusText() const
+{
+    if (!m_epg)
+        return QStringLiteral("nicht geladen");
+    if (m_epg->isReady())
+        return QStringLiteral("geladen");
+    return m_epg->status().isEmpty() ? QStringLiteral("nicht geladen") : m_epg->status();
+}
+
+void AccountModel::refreshGuide()
+{
+    if (!m_app || !m_epg)
+        return;
+    if (const auto url = m_app->xmltvURLString())
+        m_epg->load(*url, true);
+}
+
+QVariantList AccountModel::profileRows() const
+{
+    if (!m_profiles)
+        return {};
+    QVariantList out;
+    for (const Profile &p : m_profiles->profiles()) {
+        const bool active = m_profiles->activeId() == p.id;
+        const auto color = colorFromHex(p.colorHex);
+        out.append(QVariantMap{
+            {QStringLiteral("id"), p.id},
+            {QStringLiteral("name"), p.name},
+            {QStringLiteral("color"), color ? QVariant(*color) : QVariant()},
+            {QStringLiteral("isActive"), active},
+            // The active row shows its check mark instead, so its line is not read.
+            {QStringLiteral("hasLine"), active || m_profiles->hasCreds(p.id)},
+        });
+    }
+    return out;
+}
+
+void AccountModel::chooseProfile(const QString &profileId)
+{
+    if (!m_profiles || !m_app)
+        return;
+    if (const auto line = m_profiles->creds(profileId)) {
+        m_profiles->setActiveId(profileId);
+        m_profiles->persist();
+        m_app->switchLine(line);
+        // The Live tab stays created across the switch; its channels come
+        // from the new line at once instead of after the next refresh.
+        m_app->startLoad();
+    } else if (m_app->creds()) {
+        m_profiles->setCreds(m_app->creds(), profileId);
+        m_profiles->setActiveId(profileId);
+        m_profiles->persist();
+    }
+}
+
+bool AccountModel::createProfile(const QString &name)
+{
+    if (!m_profiles)
+        return false;
+    const QString trimmed = ParentalControl::trimBlanks(name);
+    if (trimmed.isEmpty())
+        return false;
+    const Profile profile = m_profiles->add(trimmed);
+    if (m_app && m_app->creds())
+        m_profiles->setCreds(m_app->creds(), profile.id);
+    return true;
+}
+
+void AccountModel::storeCurrentLine(const QString &profileId)
+{
+    if (m_profiles && m_app && m_app->creds())
+        m_profiles->setCreds(m_app->creds(), profileId);
+}
+
+void AccountModel::deleteProfile(const QString &profileId)
+{
+    if (m_profiles)
+        m_profiles->remove(profileId);
+}
+
+QString AccountModel::recordingsFolder() const
+{
+    return m_recorder ? m_recorder->recordingsDirectory() : QString();
+}
+
+void AccountModel::openRecordingsFolder() const
+{
+    const QString folder = recordingsFolder();
+    if (!folder.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void AccountModel::refreshCounts()
+{
+    int recordings = 0;
+    if (m_recorder) {
+        // Hidden entries count too; a recording package counts once.
+        recordings = int(QDir(m_recorder->recordingsDirectory())
+                             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                             .size());
+    }
+    if (recordings != m_recordingsCount) {
+        m_recordingsCount = recordings;
+        Q_EMIT countsChanged();
+    }
+}
+
+std::optional<QColor> AccountModel::colorFromHex(const QString &text)
+{
+    QString hex = ParentalControl::trimBlanks(text);
+    if (hex.startsWith(QLatin1Char('#')))
+        hex.remove(0, 1);
+    if (hex.size() != 6)
+        return std::nullopt;
+    // Digits only: a sign the integer parser would take is no colour.
+    const bool allHex = std::all_of(hex.cbegin(), hex.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+    bool ok = false;
+    const uint value = hex.toUInt(&ok, 16);
+    if (!allHex || !ok)
+        return std::nullopt;
+    return QColor::fromRgb((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+}
+
+QString AccountModel::versionLine(const QString &version, const QString &build)
+{
+    return QStringLiteral("Orvanta Player %1 \u00B7 Build %2")
+        .arg(version.isEmpty() ? QStringLiteral("0.1.0") : version, build.isEmpty() ? QStringLiteral("?") : build);
+}
+
+QString AccountModel::versionLine() const
+{
+    return versionLine(QStringLiteral(ORVANTA_VERSION_TEXT), QStringLiteral(ORVANTA_BUILD_REVISION));
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+Q_MOC_INCLUDE("session/appstate.h")
+Q_MOC_INCLUDE("session/profilestore.h")
+Q_MOC_INCLUDE("parental/parentalcontrol.h")
+Q_MOC_INCLUDE("guide/xmltvepg.h")
+Q_MOC_INCLUDE("offline/recorder.h")
+
+class AppState;
+class ParentalControl;
+class ProfileStore;
+class Recorder;
+class XmltvEpg;
+
+/// The account screen's rules and derived texts: the line shown, the PIN
+/// flow and its messages, the locked channels, the guide status, choosing
+/// and creating profiles, the stored counts and the version line. It owns no
+/// stored data; every change goes through the shared state objects.
+class AccountModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY sourcesChanged)
+    Q_PROPERTY(ParentalControl *parental READ parental WRITE setParental NOTIFY sourcesChanged)
+    Q_PROPERTY(XmltvEpg *epg READ epg WRITE setEpg NOTIFY sourcesChanged)
+    Q_PROPERTY(ProfileStore *profiles READ profiles WRITE setProfiles NOTIFY sourcesChanged)
+    Q_PROPERTY(Recorder *recorder READ recorder WRITE setRecorder NOTIFY sourcesChanged)
+
+    /// The line's server address, or "—" without a line.
+    Q_PROPERTY(QString panelAddress READ panelAddress NOTIFY lineChanged)
+    /// The line's user name, or "—".
+    Q_PROPERTY(QString userName READ userName NOTIFY lineChanged)
+    /// Outcome of the last PIN action; empty until there is one.
+    Q_PROPERTY(QString pinMessage READ pinMessage NOTIFY pinMessageChanged)
+    /// Locked channels in ascending number order, as {channelId, label}.
+    Q_PROPERTY(QVariantList lockedChannels READ lockedChannels NOTIFY lockedChannelsChanged)
+    /// "geladen", the guide's progress or error text, or "nicht geladen".
+    Q_PROPERTY(QString epgStatusText READ epgStatusText NOTIFY epgStatusChanged)
+    /// Profiles in creation order, as {id, name, color, isActive, hasLine}.
+    Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY profileRowsChanged)
+    /// Entries directly inside the recordings folder, hidden ones included.
+    Q_PROPERTY(int recordingsCount READ recordingsCount NOTIFY countsChanged)
+    Q_PROPERTY(QString recordingsFolder READ recordingsFolder NOTIFY sourcesChanged)
+    /// "Orvanta Player 0.1.0 · Build abc1234".
+    Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
+
+public:
+    explicit AccountModel(QObject *parent = nullptr);
+
+    AppState *appState() const;
+    ParentalControl *parental() const;
+    XmltvEpg *epg() const;
+    ProfileStore *profiles() const;
+    Recorder *recorder() const;
+    void setAppState(AppState *app);
+    void setParental(ParentalControl *parental);
+    void setEpg(XmltvEpg *epg);
+    void setProfiles(ProfileStore *profiles);
+    void setRecorder(Recorder *recorder);
+
+    QString panelAddress() const;
+    QString userName() const;
+    QString pinMessage() const { return m_pinMessage; }
+    QVariantList lockedChannels() const;
+    QString epgStatusText() const;
+    QVariantList profileRows() const;
+    int recordingsCount() const { return m_recordingsCount; }
+    QString recordingsFolder() const;
+    QString versionLine() const;
+
+    /// "PIN speichern und Sperre aktivieren"; true when the protection went on
+    /// and the two fields should be emptied.
+    Q_INVOKABLE bool savePin(const QString &pin, const QString &confirm);
+    /// "Kindersicherung ausschalten"; true when it went off and the field should be emptied.
+    Q_INVOKABLE bool disableProtection(const QString &pin);
+    /// Downloads the guide again, even when a cached one is loaded; nothing without a line.
+    Q_INVOKABLE void refreshGuide();
+    /// Makes the profile active: switches the session to the profile's line,
+    /// or gives a profile without one the session's line.
+    Q_INVOKABLE void chooseProfile(const QString &profileId);
+    /// Creates a profile with the session's line; false (field kept) when
+    /// the name is only blanks and tabs.
+    Q_INVOKABLE bool createProfile(const QString &name);
+    /// "Aktuelle Line hinterlegen": the session's line goes into the profile.
+    Q_INVOKABLE void storeCurrentLine(const QString &profileId);
+    Q_INVOKABLE void deleteProfile(const QString &profileId);
+    /// Opens the recordings folder in the desktop's file manager.
+    Q_INVOKABLE void openRecordingsFolder() const;
+    /// Counts files afresh (the screen calls it whenever it shows).
+    Q_INVOKABLE void refreshCounts();
+
+    /// A colour from "#RRGGBB" or "RRGGBB" with blanks or tabs around; absent
+    /// unless exactly six hexadecimal digits remain.
+    static std::optional<QColor> colorFromHex(const QString &text);
+    /// The version line from a version and a build text (empty: "0.1.0" / "?").
+    static QString versionLine(const QString &version, const QString &build);
+
+Q_SIGNALS:
+    void sourcesChanged();
+    void lineChanged();
+    void pinMessageChanged();
+    void lockedChannelsChanged();
+    void epgStatusChanged();
+    void profileRowsChanged();
+    void countsChanged();
+
+private:
+    void setPinMessage(const QString &message);
+
+    QPointer<AppState> m_app;
+    QPointer<ParentalControl> m_parental;
+    QPointer<XmltvEpg> m_epg;
+    QPointer<ProfileStore> m_profiles;
+    QPointer<Recorder> m_recorder;
+    QString m_pinMessage;
+    int m_recordingsCount = 0;
+};

@@ -1,0 +1,191 @@
+#include "account/accountmodel.h"
+#include "parental/parentalcontrol.h"
+#include "platform/keychainstore.h"
+#include "platform/settingsstore.h"
+#include "session/appstate.h"
+#include "session/profilestore.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// Nothing listens there: a load the switch starts fails at once.
+XtreamCreds line(const QString &user)
+{
+    return {QStringLiteral("http://127.0.0.1:1"), user, QStringLiteral("pw")};
+}
+}
+
+/// The account screen's rules: the PIN flow's messages, the locked-channel
+/// labels, choosing and creating profiles with their keychain lines, and the
+/// profile colours.
+class TestAccountModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_round = 0;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<KeychainStore> m_keychain;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<ParentalControl> m_parental;
+    std::unique_ptr<ProfileStore> m_profiles;
+    std::unique_ptr<AccountModel> m_model;
+
+private Q_SLOTS:
+    void init()
+    {
+        ++m_round;
+        m_model.reset();
+        m_profiles.reset();
+        m_parental.reset();
+        m_app.reset();
+        m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("s%1.json").arg(m_round)));
+        m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.account.%1").arg(m_round));
+        m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+        m_parental = std::make_unique<ParentalControl>(*m_settings);
+        m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
+        m_model = std::make_unique<AccountModel>();
+        m_model->setAppState(m_app.get());
+        m_model->setParental(m_parental.get());
+        m_model->setProfiles(m_profiles.get());
+    }
+
+    void savePin_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("enabled");
+
+        QTest::newRow("same four digits") << "2468" << "2468" << "Kindersicherung aktiv" << true;
+        QTest::newRow("three digits, whatever the repeat") << "246" << "246" << "PIN braucht mindestens 4 Ziffern" << false;
+        QTest::newRow("different PINs") << "2468" << "2469" << "Die PINs stimmen nicht überein" << false;
+        // Four blanks pass the screen's count; the store trims and refuses, without a message.
+        QTest::newRow("blanks only") << "    " << "    " << "" << false;
+    }
+
+    void savePin()
+    {
+        QFETCH(QString, pin);
+        QFETCH(QString, confirm);
+        QFETCH(QString, message);
+        QFETCH(bool, enabled);
+        QCOMPARE(m_model->savePin(pin, confirm), enabled);
+        QCOMPARE(m_model->pinMessage(), message);
+        QCOMPARE(m_parental->isEnabled(), enabled);
+    }
+
+    void switchingOffNeedsTheRightPin()
+    {
+        QVERIFY(m_model->savePin(QStringLiteral("2468"), QStringLiteral("2468")));
+        QVERIFY(!m_model->disableProtection(QStringLiteral("1111")));
+        QCOMPARE(m_model->pinMessage(), QStringLiteral("PIN falsch"));
+        QVERIFY(m_parental->isEnabled());
+        // A refused new PIN leaves the earlier message standing.
+        QVERIFY(!m_model->savePin(QStringLiteral("    "), QStringLiteral("    ")));
+        QCOMPARE(m_model->pinMessage(), QStringLiteral("PIN falsch"));
+        QVERIFY(m_model->disableProtection(QStringLiteral("2468")));
+        QCOMPARE(m_model->pinMessage(), QStringLiteral("Kindersicherung ausgeschaltet"));
+        QVERIFY(!m_parental->isEnabled());
+    }
+
+    void lockedChannelsInNumberOrderWithFallbackNames()
+    {
+        m_parental->toggleLock(42);
+        m_parental->toggleLock(7);
+        const QVariantList rows = m_model->lockedChannels();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Sender 7"));
+        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("channelId")).toLongLong(), 42);
+    }
+
+    // Choosing a profile: its own line switches the session; a profile
+    // without one takes the session's line; with neither nothing happens.
+    void chooseProfile()
+    {
+        const Profile empty = m_profiles->add(QStringLiteral("Leer"));
+        m_model->chooseProfile(empty.id);
+        QVERIFY(!m_profiles->activeId());
+        QVERIFY(!m_profiles->hasCreds(empty.id));
+
+        m_app->switchLine(line(QStringLiteral("anna")));
+        m_model->chooseProfile(empty.id);
+        QCOMPARE(m_profiles->activeId(), std::optional(empty.id));
+        QCOMPARE(m_profiles->creds(empty.id), std::optional(line(QStringLiteral("anna"))));
+        QCOMPARE(m_app->creds(), std::optional(line(QStringLiteral("anna"))));
+
+        const Profile kids = m_profiles->add(QStringLiteral("Kinder"));
+        m_profiles->setCreds(line(QStringLiteral("kinder")), kids.id);
+        QSignalSpy switched(m_app.get(), &AppState::credsChanged);
+        m_model->chooseProfile(kids.id);
+        QCOMPARE(m_app->creds(), std::optional(line(QStringLiteral("kinder"))));
+        QCOMPARE(switched.count(), 1);
+        // Stored as the active line and the active profile for the next start.
+        QCOMPARE(AppState(*m_keychain, *m_settings).creds(), std::optional(line(QStringLiteral("kinder"))));
+        QCOMPARE(ProfileStore(*m_keychain, *m_settings).activeId(), std::optional(kids.id));
+
+        const QVariantList rows = m_model->profileRows();
+        QCOMPARE(rows.at(1).toMap().value(QStringLiteral("isActive")).toBool(), true);
+        QCOMPARE(rows.at(0).toMap().value(QStringLiteral("isActive")).toBool(), false);
+
+        // Deleting the active profile leaves none active and the session as it is.
+        m_model->deleteProfile(kids.id);
+        QVERIFY(!m_profiles->activeId());
+        QVERIFY(!m_keychain->string(ProfileStore::credsKey(kids.id)));
+        QCOMPARE(m_app->creds(), std::optional(line(QStringLiteral("kinder"))));
+    }
+
+    void createProfile()
+    {
+        QVERIFY(!m_model->createProfile(QStringLiteral(" \t ")));
+        QVERIFY(m_profiles->profiles().isEmpty());
+        // Without a line the profile is made without one.
+        QVERIFY(m_model->createProfile(QStringLiteral("Oma")));
+        QVERIFY(!m_profiles->hasCreds(m_profiles->profiles().at(0).id));
+
+        m_app->switchLine(line(QStringLiteral("anna")));
+        QVERIFY(m_model->createProfile(QStringLiteral("  Kinder ")));
+        const Profile kids = m_profiles->profiles().at(1);
+        QCOMPARE(kids.name, QStringLiteral("Kinder"));
+        QCOMPARE(m_profiles->creds(kids.id), std::optional(line(QStringLiteral("anna"))));
+        QVERIFY(!m_profiles->activeId());
+
+        m_model->storeCurrentLine(m_profiles->profiles().at(0).id);
+        QVERIFY(m_profiles->hasCreds(m_profiles->profiles().at(0).id));
+        QCOMPARE(m_model->profileRows().at(0).toMap().value(QStringLiteral("hasLine")).toBool(), true);
+    }
+
+    void colorFromHex_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("expected");
+        const QColor blue = QColor::fromRgb(0x4D, 0xA6, 0xFF);
+        QTest::newRow("with #") << "#4DA6FF" << blue;
+        QTest::newRow("lower case without #") << "4da6ff" << blue;
+        QTest::newRow("blanks and tabs around") << " \t#4DA6FF " << blue;
+        QTest::newRow("five digits") << "#4DA6F" << QColor();
+        QTest::newRow("not all hex") << "#4DA6FG" << QColor();
+        QTest::newRow("a sign") << "+4DA6F" << QColor();
+        QTest::newRow("two #") << "##4DA6F" << QColor();
+    }
+
+    void colorFromHex()
+    {
+        QFETCH(QString, text);
+        QFETCH(QColor, expected);
+        QCOMPARE(AccountModel::colorFromHex(text).value_or(QColor()), expected);
+    }
+
+    void versionLine()
+    {
+        QCOMPARE(AccountModel::versionLine(QString(), QString()), QStringLiteral("Orvanta Player 0.1.0 \u00B7 Build ?"));
+        QVERIFY(m_model->versionLine().startsWith(QStringLiteral("Orvanta Player ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountModel)
+#include "tst_accountmodel.moc"
