@@ -49,6 +49,15 @@ ApplicationWindow {
                     onDismissRequested: vodList.showGroups = false
                 }
             }
+            detailComponent: Component {
+                VodDetailView {
+                    appState: Shared.app
+                    tmdb: Shared.tmdb
+                    ratings: Shared.ratings
+                    resume: Shared.resume
+                    downloads: Shared.downloads ?? null
+                }
+            }
         }
     }
 

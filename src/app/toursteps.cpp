@@ -314,8 +314,8 @@ const QString kFilmList = QStringLiteral("vodListView");
 const QString kFilmDetail = QStringLiteral("vodDetailView");
 // Part of many demo film titles ("… von Lübeck").
 const QString kFilmSearch = QStringLiteral("von");
-// Where the detail step's film seems to have been stopped: 12:34.
-constexpr double kTourResumeSeconds = 754;
+// Where the detail step's film (30 s long) seems to have been stopped.
+constexpr double kTourResumeSeconds = 12;
 
 VodListModel *filmModel(const TourContext &c)
 {
@@ -359,7 +359,7 @@ void appendFilmSteps(QList<TourStep> &steps)
                   .ready = [](const TourContext &c) {
                       const VodListModel *model = filmModel(c);
                       return model && model->rowCount() > 0 && model->search() == kFilmSearch
-                          && c.property(QStringLiteral("searchField"), "text").toString() == kFilmSearch;
+                          && c.property(QStringLiteral("filmSearchField"), "text").toString() == kFilmSearch;
                   },
                   .settleMs = 800,
                   .leave = [](const TourContext &c) { c.setProperty(kFilmList, "search", QString()); }});
@@ -389,7 +389,8 @@ void appendFilmSteps(QList<TourStep> &steps)
                   .enter = [](const TourContext &c) { c.invoke(kFilmDetail, "play"); },
                   .ready = [](const TourContext &c) {
                       QObject *player = c.property(QStringLiteral("simplePlayerView"), "playback").value<QObject *>();
-                      return player && player->property("time").toLongLong() > 1000;
+                      return player && player->property("isPlaying").toBool()
+                          && player->property("position").toDouble() > kTourResumeSeconds + 0.5;
                   },
                   .timeoutMs = 30000,
                   .settleMs = 600,

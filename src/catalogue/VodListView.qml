@@ -113,7 +113,7 @@ Page {
 
         TextField {
             id: searchField
-            objectName: "searchField"
+            objectName: "filmSearchField"
             Layout.fillWidth: true
             Layout.leftMargin: Theme.padding
             Layout.rightMargin: Theme.padding
