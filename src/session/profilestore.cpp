@@ -41,7 +41,6 @@ void ProfileStore::setActiveId(const std::optional<QString> &id)
 
 void ProfileStore::persist()
 {
-    SettingsStore::Batch batch(m_settings);
     m_settings.setData(kProfilesKey, Profile::listToJson(m_profiles));
     if (m_activeId)
         m_settings.setString(kActiveKey, *m_activeId);
