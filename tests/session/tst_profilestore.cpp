@@ -69,6 +69,7 @@ private Q_SLOTS:
         QCOMPARE(XtreamCreds::fromJson(m_keychain->string(ProfileStore::credsKey(kids.id)).value_or(QString()).toUtf8()),
                  std::optional(m_line));
         // The secret never reaches the settings file.
+        m_settings->flush();
         QFile file(m_settings->filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("geh eim"));
