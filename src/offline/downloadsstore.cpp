@@ -79,16 +79,16 @@ bool parseContentRange(const QByteArray &header, qint64 &start, std::optional<qi
 {
     if (!header.startsWith("bytes "))
         return false;
-    const QByteArray spec = header.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    const qsizetype slash = spec.indexOf('/');
+    const QByteArray range = header.mid(6).trimmed();
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
     if (dash <= 0 || slash < dash)
         return false;
     bool ok = false;
-    start = spec.left(dash).toLongLong(&ok);
+    start = range.left(dash).toLongLong(&ok);
     if (!ok)
         return false;
-    const QByteArray t = spec.mid(slash + 1);
+    const QByteArray t = range.mid(slash + 1);
     total = std::nullopt;
     if (t != "*") {
         const qint64 n = t.toLongLong(&ok);
