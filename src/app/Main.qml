@@ -31,7 +31,8 @@ ApplicationWindow {
         anchors.fill: parent
         app: Shared.app
         parental: Shared.parental
-        screens: ({ "Live": liveScreen, "Filme": filmScreen, "Downloads": downloadsScreen, "Konto": accountScreen })
+        screens: ({ "Live": liveScreen, "Filme": filmScreen, "Serien": seriesScreen, "Downloads": downloadsScreen,
+                    "Konto": accountScreen })
     }
 
     Component {
@@ -108,6 +109,18 @@ ApplicationWindow {
             epg: Shared.epg
             profiles: Shared.profiles
             recorder: Shared.recorder
+        }
+    }
+
+    Component {
+        id: seriesScreen
+        SeriesListView {
+            objectName: "seriesListView"
+            appState: Shared.app
+            channelPrefs: Shared.channelPrefs
+            downloads: Shared.downloads
+            resume: Shared.resume
+            playerComponent: Component { SimplePlayerView {} }
         }
     }
 }

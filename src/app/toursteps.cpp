@@ -482,5 +482,6 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
     appendDownloadsSteps(steps, launch, state.downloads);
 
     appendAccountSteps(steps, state, !launch.dataDirectory().isEmpty());
+    appendSeriesSteps(steps, launch);
     return steps;
 }

@@ -25,3 +25,5 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state);
 /// The on-demand player over the tabs: a film with its OSD and menus, the
 /// error block, and the credits countdown of an episode (tourplayersteps.cpp).
 void appendOnDemandPlayerSteps(QList<TourStep> &steps, const LaunchOptions &launch);
+/// The Serien tab's screens: grid, a series with its marks, the move to the next episode.
+void appendSeriesSteps(QList<TourStep> &steps, const LaunchOptions &launch);

@@ -1,5 +1,7 @@
 #include "seriesdetailmodel.h"
 
+#include "offline/downloadsstore.h"
+#include "playback/resumestore.h"
 #include "seriesorder.h"
 #include "session/appstate.h"
 
@@ -38,6 +40,73 @@ QString SeriesDetailModel::ratingLine() const
     if (rating.isEmpty() || rating == QLatin1String("0"))
         return {};
     return QStringLiteral("Bewertung ") + rating;
+}
+
+DownloadsStore *SeriesDetailModel::downloads() const { return m_downloads; }
+ResumeStore *SeriesDetailModel::resume() const { return m_resume; }
+
+void SeriesDetailModel::setDownloads(DownloadsStore *store)
+{
+    if (store == m_downloads)
+        return;
+    if (m_downloads)
+        disconnect(m_downloads, nullptr, this, nullptr);
+    m_downloads = store;
+    if (!store) {
+        setDownloadHooks({}, {});
+    } else {
+        connect(store, &DownloadsStore::itemsChanged, this, &SeriesDetailModel::refreshMarks);
+        const QPointer<DownloadsStore> s = store;
+        setDownloadHooks(
+            [s](const QString &url) -> std::optional<Download> {
+                if (!s)
+                    return std::nullopt;
+                for (const DownloadEntry &e : s->entries()) {
+                    if (e.remoteURL != url)
+                        continue;
+                    Download d;
+                    d.finished = e.isFinished;
+                    d.errorText = e.errorText.value_or(QString());
+                    d.bytesTotal = e.bytesTotal;
+                    d.bytesReceived = e.bytesReceived;
+                    if (e.isFinished)
+                        d.localFile = s->localUrl(e.idText());
+                    return d;
+                }
+                return std::nullopt;
+            },
+            [s](const QString &title, const QString &url) {
+                if (s)
+                    s->enqueue(title, url, DownloadEntry::Kind::Series);
+            });
+    }
+    Q_EMIT storesChanged();
+}
+
+void SeriesDetailModel::setResume(ResumeStore *store)
+{
+    if (store == m_resume)
+        return;
+    if (m_resume)
+        disconnect(m_resume, nullptr, this, nullptr);
+    m_resume = store;
+    if (!store) {
+        setResumeHooks({}, {});
+    } else {
+        connect(store, &ResumeStore::positionsChanged, this, &SeriesDetailModel::refreshMarks);
+        const QPointer<ResumeStore> s = store;
+        setResumeHooks(
+            [s](const QString &key) -> std::optional<double> {
+                if (!s || !s->positions().contains(key))
+                    return std::nullopt;
+                return s->positions().value(key);
+            },
+            [s](const QString &key, double position, double duration) {
+                if (s)
+                    s->save(key, position, duration);
+            });
+    }
+    Q_EMIT storesChanged();
 }
 
 void SeriesDetailModel::setDownloadHooks(DownloadLookup lookup, Enqueue enqueue)

@@ -15,8 +15,12 @@
 #include <vector>
 
 Q_MOC_INCLUDE("session/appstate.h")
+Q_MOC_INCLUDE("offline/downloadsstore.h")
+Q_MOC_INCLUDE("playback/resumestore.h")
 
 class AppState;
+class DownloadsStore;
+class ResumeStore;
 
 /// One series opened from the Serien tab: its seasons and episodes in display order as
 /// rows (a season header, then its episodes), their resume markers and download states,
@@ -27,6 +31,10 @@ class SeriesDetailModel : public QAbstractListModel
     QML_ELEMENT
     Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(SeriesStream show READ show WRITE setShow NOTIFY showChanged)
+    /// The downloads the episodes' symbols follow and season downloads go to; may be null.
+    Q_PROPERTY(DownloadsStore *downloads READ downloads WRITE setDownloads NOTIFY storesChanged)
+    /// Where positions are read and reported; may be null.
+    Q_PROPERTY(ResumeStore *resume READ resume WRITE setResume NOTIFY storesChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     /// The provider's failure in German while `status` is Error.
     Q_PROPERTY(QString errorText READ errorText NOTIFY statusChanged)
@@ -91,6 +99,11 @@ public:
     QString playingTitle() const { return m_playingTitle; }
     QUrl playingURL() const { return m_playingURL; }
 
+    DownloadsStore *downloads() const;
+    void setDownloads(DownloadsStore *store);
+    ResumeStore *resume() const;
+    void setResume(ResumeStore *store);
+    /// The same reads and writes without the stores (tests).
     void setDownloadHooks(DownloadLookup lookup, Enqueue enqueue);
     void setResumeHooks(PositionLookup lookup, SavePosition save);
     /// The downloads or the positions changed: the rows read them again.
@@ -131,6 +144,7 @@ public:
 Q_SIGNALS:
     void appStateChanged();
     void showChanged();
+    void storesChanged();
     void statusChanged();
     void playingChanged();
 
@@ -151,6 +165,8 @@ private:
     void setStatus(Status status, const QString &errorText = {});
 
     QPointer<AppState> m_app;
+    QPointer<DownloadsStore> m_downloads;
+    QPointer<ResumeStore> m_resume;
     SeriesStream m_show;
     Status m_status = Status::Loading;
     QString m_errorText;
