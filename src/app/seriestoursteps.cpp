@@ -5,6 +5,8 @@
 #include "launchoptions.h"
 #include "offline/downloadsstore.h"
 #include "playback/resumestore.h"
+#include "playback/simpleplayer.h"
+#include "playback/vlcplayback.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -159,8 +161,16 @@ void appendSeriesSteps(QList<TourStep> &steps, const LaunchOptions &launch)
                   .enter = [](const TourContext &c) { c.invoke(QStringLiteral("jetztWeiter"), "click"); },
                   .ready = [memory](const TourContext &c) {
                       const SeriesDetailModel *model = detailModel(c);
-                      return model && memory->episodes.size() > 1 && model->playingEpisodeId() == memory->episodes.at(1)
-                          && c.isShown(QStringLiteral("osd"));
+                      if (!model || memory->episodes.size() < 2 || model->playingEpisodeId() != memory->episodes.at(1))
+                          return false;
+                      // The controls hide a few seconds after the switch; the picture should show them
+                      // over the next episode's first frames, so they are called back until it plays.
+                      auto *player = objectProperty<SimplePlayer>(c, QStringLiteral("simplePlayerView"), "controller");
+                      if (!player)
+                          return false;
+                      if (!player->showControls())
+                          player->zeigen();
+                      return player->playback()->isPlaying() && player->showControls();
                   },
                   .timeoutMs = 15000,
                   .settleMs = 1200,

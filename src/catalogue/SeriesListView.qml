@@ -19,8 +19,15 @@ Page {
     property var resume: null
     /// The full-screen player the detail sheet plays with.
     property Component playerComponent: null
-    /// The group manager sheet (opened on the series); the button shows only when given.
-    property Component groupPickerComponent: null
+    /// The group manager sheet, opened on the series groups; it closes itself
+    /// through its `dismissRequested()` signal. The button shows only when given.
+    property Component groupPickerComponent: Component {
+        GroupPickerView {
+            appState: root.appState
+            channelPrefs: root.channelPrefs
+            startScope: ChannelPrefs.Series
+        }
+    }
 
     property alias search: series.search
     readonly property alias model: series
@@ -233,8 +240,15 @@ Page {
         objectName: "groupsSheet"
         onClosed: root.showGroups = false
         contentItem: Loader {
+            id: groupsLoader
             active: root.showGroups && root.groupPickerComponent !== null
+            focus: true
             sourceComponent: root.groupPickerComponent
+        }
+        Connections {
+            target: groupsLoader.item
+            ignoreUnknownSignals: true
+            function onDismissRequested() { root.showGroups = false }
         }
     }
 

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtTest
 import Orvanta.Catalogue
 import Orvanta.Playback
+import Orvanta.Live
 
 // What a user does on the Serien tab: waits for the grid, searches, opens a
 // series, retries a failed load, downloads a season, and watches one episode run
@@ -93,6 +94,34 @@ Item {
             tryVerify(() => view.selected === null)
         }
 
+        function openGroups() {
+            const sheet = findChild(view, "groupsSheet")
+            tryVerify(() => !sheet.visible)
+            mouseClick(findChild(view, "gruppenButton"))
+            tryVerify(() => sheet.opened && sheet.contentItem.item !== null, 3000)
+            const picker = sheet.contentItem.item
+            tryVerify(() => picker.model.itemCount > 0, 5000)
+            return picker
+        }
+
+        // "Gruppen" opens the group manager on the series; a group hidden there leaves the grid.
+        function test_groupsButtonHidesSeriesGroups() {
+            let picker = openGroups()
+            compare(picker.model.scope, ChannelPrefs.Series)
+            const category = view.model.seriesAt(0).categoryId
+            picker.model.toggleVisibility(category)
+            picker.dismissRequested()
+            tryVerify(() => !view.showGroups)
+            tryVerify(() => view.model.count < 100)
+            for (let r = 0; r < view.model.count; ++r)
+                verify(view.model.seriesAt(r).categoryId !== category, "row " + r + " of a hidden group")
+            // Shown again from the manager, the group returns.
+            picker = openGroups()
+            picker.model.toggleVisibility(category)
+            picker.dismissRequested()
+            tryCompare(view.model, "count", 100)
+        }
+
         function test_failedDetailsSayWhyAndRetry() {
             demo.fault("get_series_info", "status:503*1")
             const detail = openSeries(demo.longSeriesId())
@@ -128,6 +157,15 @@ Item {
             const button = findChild(first, "downloadButton")
             tryCompare(button, "state", SeriesDetailModel.Finished, 20000)
             verify(findChild(first, "localHint").visible)
+            // The finished episode plays from its file, from where it was left.
+            testResume.save("series:" + firstId, 30, 100)
+            mouseClick(first)
+            tryVerify(() => detail.player !== null, 3000)
+            verify(detail.player.url.toString().startsWith("file:"), detail.player.url)
+            compare(detail.player.startAt, 30)
+            detail.player.schliessen()
+            tryVerify(() => detail.player === null, 3000)
+            testResume.remove("series:" + firstId)
         }
 
         function test_resumeMarkerFollowsPositions() {
