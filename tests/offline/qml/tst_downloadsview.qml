@@ -115,6 +115,35 @@ Item {
             verify(!child("emptyState").visible)
         }
 
+        // "Erneut versuchen" on a transfer that ended with the last run: the
+        // partial file continues where it stopped when the server sends that
+        // part (206), and starts over when it sends the whole file.
+        function test_retry_data() {
+            return [
+                { tag: "continues with 206", partial: 120000, ranges: true, range: "bytes=120000-", status: 206 },
+                { tag: "server ignores the range", partial: 120000, ranges: false, range: "bytes=120000-", status: 200 },
+                { tag: "no partial file", partial: 0, ranges: true, range: "", status: 200 },
+            ]
+        }
+        function test_retry(data) {
+            fixture.setHonoursRange(data.ranges)
+            const store = open([{ title: "Unterbrochen", state: "failed", error: "Download unterbrochen.", partial: data.partial }],
+                               50000000000, 64000000000)
+            const r = row(0)
+            compare(child("errorLabel", r).text, "Download unterbrochen.")
+            verify(!child("fertigIcon", r).visible)
+
+            mouseClick(child("retryButton", r))
+            tryVerify(() => child("fertigIcon", r).visible, 5000)
+            verify(!child("errorLabel", r).visible)
+            verify(!child("retryButton", r).visible)
+            compare(child("sizeLabel", r).text, "300 KB")
+            compare(fixture.lastRange, data.range)
+            compare(fixture.lastStatus, data.status)
+            verify(fixture.holdsWholeFile(store.localPath(store.items[0].id)))
+            compare(store.hatFehlgeschlagene, false)
+        }
+
         function test_deleteByButtonAndSwipe() {
             const store = open([{ title: "Eins", state: "finished", size: 1000 },
                                 { title: "Zwei", state: "finished", size: 2000 }],
