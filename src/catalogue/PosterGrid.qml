@@ -65,6 +65,15 @@ GridView {
             grid.refreshRequested()
     }
 
+    // Films arrive (and a search narrows them) after the grid was made, which
+    // leaves no current cell: the keyboard then starts on the first one.
+    onActiveFocusChanged: grid.ensureCurrent()
+    onCountChanged: grid.ensureCurrent()
+    function ensureCurrent() {
+        if (activeFocus && count > 0 && (currentIndex < 0 || currentIndex >= count))
+            currentIndex = 0
+    }
+
     Keys.onReturnPressed: grid.activate(grid.currentIndex)
     Keys.onEnterPressed: grid.activate(grid.currentIndex)
     Keys.onSpacePressed: grid.activate(grid.currentIndex)

@@ -62,12 +62,12 @@ Page {
     }
 
     Shortcut {
-        sequences: [StandardKey.Find, "Ctrl+F"]
+        sequence: StandardKey.Find
         enabled: root.visible && !root.detailOpen
         onActivated: searchField.forceActiveFocus()
     }
     Shortcut {
-        sequences: [StandardKey.Refresh, "F5"]
+        sequence: "F5"
         enabled: root.visible && !root.detailOpen
         onActivated: films.refresh()
     }

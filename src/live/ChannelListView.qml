@@ -105,12 +105,16 @@ Page {
         parental: root.parental
     }
 
+    // Every tab stays made once shown: a hidden tab's keys must not compete
+    // with the shown one's, or Qt fires neither.
     Shortcut {
-        sequences: [StandardKey.Find, "Ctrl+F"]
+        sequence: StandardKey.Find
+        enabled: root.visible
         onActivated: searchField.forceActiveFocus()
     }
     Shortcut {
-        sequences: [StandardKey.Refresh, "F5"]
+        sequence: "F5"
+        enabled: root.visible
         onActivated: root.refresh()
     }
 

@@ -42,7 +42,7 @@ Page {
     }
 
     Shortcut {
-        sequences: [StandardKey.Refresh, "F5"]
+        sequence: "F5"
         enabled: root.visible && root.playing.toString() === ""
         onActivated: rows.refreshSpeicher()
     }

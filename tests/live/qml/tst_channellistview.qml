@@ -287,6 +287,9 @@ Item {
 
         function test_typingInListSearches() {
             list().forceActiveFocus()
+            keyClick(Qt.Key_F, Qt.ControlModifier)
+            verify(findChild(view, "searchField").activeFocus)
+            list().forceActiveFocus()
             keyClick(Qt.Key_Down)
             keySequence("z")
             const field = findChild(view, "searchField")
