@@ -11,7 +11,7 @@ function(orvanta_area area)
     # The sanitizer build checks C++; compiling every QML file to C++ again there
     # would only double the build time.
     set(cachegen "")
-    if(ORVANTA_SANITIZE)
+    if(ORVANTA_SANITIZE OR ORVANTA_FUZZ)
         set(cachegen NO_CACHEGEN)
     endif()
     qt_add_library(${target} STATIC)

@@ -467,5 +467,10 @@ std::shared_ptr<const EpgData> EpgIndexFile::read(const QString &path)
     const MappedFile file(path);
     if (!file.data())
         return nullptr;
-    return IndexReader(file.data(), file.data() + file.size()).read();
+    return fromBytes(QByteArrayView(file.data(), qsizetype(file.size())));
+}
+
+std::shared_ptr<const EpgData> EpgIndexFile::fromBytes(QByteArrayView bytes)
+{
+    return IndexReader(bytes.data(), bytes.data() + bytes.size()).read();
 }

@@ -2,6 +2,7 @@
 
 #include "epgdata.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -18,4 +19,6 @@ public:
     static bool write(const EpgData &data, const QString &path);
     /// Reads the file; nullptr when it is missing, cannot be read or is not of this form.
     static std::shared_ptr<const EpgData> read(const QString &path);
+    /// The same for the file's bytes already in memory.
+    static std::shared_ptr<const EpgData> fromBytes(QByteArrayView bytes);
 };

@@ -322,14 +322,20 @@ QDateTime XmltvParser::parseTime(const QString &text)
 
 XmltvParser::Result XmltvParser::parseFile(const QString &path, std::atomic<qint64> *bytesRead)
 {
-    Result result;
-    Handler handler;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        Result result;
         result.error = file.errorString();
-        result.data = handler.builder.finish(true);
+        result.data = EpgData::Builder().finish(true);
         return result;
     }
+    return parse(file, bytesRead);
+}
+
+XmltvParser::Result XmltvParser::parse(QIODevice &source, std::atomic<qint64> *bytesRead)
+{
+    Result result;
+    Handler handler;
 
     ExpatParser parser(XML_ParserCreate(nullptr));
     if (!parser) {
@@ -344,12 +350,37 @@ XmltvParser::Result XmltvParser::parseFile(const QString &path, std::atomic<qint
     XML_SetElementHandler(parser.get(), &Handler::onStart, &Handler::onEnd);
     XML_SetCharacterDataHandler(parser.get(), &Handler::onText);
 
+    qint64 total = 0;
+    // One read of at most `max` bytes; 0 at the end, -1 (with the error kept) when it fails.
+    const auto readSome = [&](char *to, qsizetype max) -> qint64 {
+        const qint64 n = source.read(to, max);
+        if (n < 0) {
+            result.error = source.errorString();
+            return -1;
+        }
+        total += n;
+        if (bytesRead)
+            bytesRead->store(total, std::memory_order_relaxed);
+        return n;
+    };
+
+    // The first two bytes tell gzip from plain XML. A pipe or a socket may hand
+    // them over one at a time, so they are read, not peeked, and go to the
+    // parser (or to zlib) first.
     char magic[2] = {0, 0};
-    const qint64 peeked = file.peek(magic, 2);
-    result.gzip = peeked == 2 && static_cast<unsigned char>(magic[0]) == 0x1f
+    qsizetype carried = 0;
+    bool ok = true;
+    while (carried < 2) {
+        const qint64 n = readSome(magic + carried, 2 - carried);
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        carried += qsizetype(n);
+    }
+    result.gzip = carried == 2 && static_cast<unsigned char>(magic[0]) == 0x1f
         && static_cast<unsigned char>(magic[1]) == 0x8b;
 
-    bool ok = true;
     const auto feed = [&](qsizetype len, bool final) {
         if (XML_ParseBuffer(parser.get(), int(len), final) == XML_STATUS_ERROR) {
             result.error = QStringLiteral("%1 (Zeile %2)")
@@ -361,20 +392,19 @@ XmltvParser::Result XmltvParser::parseFile(const QString &path, std::atomic<qint
 
     if (!result.gzip) {
         while (ok) {
-            void *buf = XML_GetBuffer(parser.get(), int(kChunkSize));
+            auto *buf = static_cast<char *>(XML_GetBuffer(parser.get(), int(kChunkSize)));
             if (!buf) {
                 ok = false;
                 break;
             }
-            const qint64 n = file.read(static_cast<char *>(buf), kChunkSize);
+            std::memcpy(buf, magic, size_t(carried));
+            const qint64 n = readSome(buf + carried, kChunkSize - carried);
             if (n < 0) {
-                result.error = file.errorString();
                 ok = false;
                 break;
             }
-            if (bytesRead)
-                bytesRead->store(file.pos(), std::memory_order_relaxed);
-            feed(qsizetype(n), n == 0);
+            feed(carried + qsizetype(n), n == 0);
+            carried = 0;
             if (n == 0)
                 break;
         }
@@ -385,16 +415,16 @@ XmltvParser::Result XmltvParser::parseFile(const QString &path, std::atomic<qint
         ok = gz.ok();
         bool inputDone = false;
         bool streamEnd = false;
+        std::memcpy(in.get(), magic, size_t(carried));
+        z.next_in = reinterpret_cast<Bytef *>(in.get());
+        z.avail_in = uInt(carried);
         while (ok) {
             if (z.avail_in == 0 && !inputDone) {
-                const qint64 n = file.read(in.get(), kChunkSize);
+                const qint64 n = readSome(in.get(), kChunkSize);
                 if (n < 0) {
-                    result.error = file.errorString();
                     ok = false;
                     break;
                 }
-                if (bytesRead)
-                    bytesRead->store(file.pos(), std::memory_order_relaxed);
                 inputDone = n == 0;
                 z.next_in = reinterpret_cast<Bytef *>(in.get());
                 z.avail_in = uInt(n);

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QIODevice;
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -28,6 +30,10 @@ public:
 
     /// Parses the file at `path`; `bytesRead`, when given, follows the file position.
     static Result parseFile(const QString &path, std::atomic<qint64> *bytesRead = nullptr);
+    /// Parses what `source` (open for reading) yields until a read returns nothing.
+    /// Reads may come back shorter than asked, as from a pipe or a socket;
+    /// `bytesRead`, when given, follows the bytes taken.
+    static Result parse(QIODevice &source, std::atomic<qint64> *bytesRead = nullptr);
 
     /// XMLTV time ("20240101120000 +0200", "+02:00", or 14 digits read as UTC) in ms since 1970.
     static std::optional<qint64> parseTimeMs(std::string_view text);

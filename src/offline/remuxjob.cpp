@@ -1,11 +1,11 @@
 #include "remuxjob.h"
 
+#include "offline/remuxcopy.h"
+
 #include "platform/logging.h"
 
 #include <QFile>
 #include <QRegularExpression>
-
-#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -19,23 +19,10 @@ namespace {
 struct InputCloser {
     void operator()(AVFormatContext *ctx) const { avformat_close_input(&ctx); }
 };
-struct OutputCloser {
-    void operator()(AVFormatContext *ctx) const
-    {
-        if (ctx && !(ctx->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&ctx->pb);
-        avformat_free_context(ctx);
-    }
-};
-struct PacketFree {
-    void operator()(AVPacket *pkt) const { av_packet_free(&pkt); }
-};
 struct DictFree {
     void operator()(AVDictionary *dict) const { av_dict_free(&dict); }
 };
 using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
 /// Owns an AVDictionary across calls that may consume or replace it.
 class Options
@@ -113,65 +100,6 @@ QString describe(int err)
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(err, buf, sizeof buf);
     return QStringLiteral("Fehler beim Lesen des Streams (%1).").arg(QString::fromUtf8(buf));
-}
-
-void keepOnlyProgram(AVFormatContext *in, const AVProgram *program)
-{
-    for (unsigned s = 0; s < in->nb_streams; ++s)
-        in->streams[s]->discard = AVDISCARD_ALL;
-    for (unsigned k = 0; k < program->nb_stream_indexes; ++k)
-        in->streams[program->stream_index[k]]->discard = AVDISCARD_DEFAULT;
-}
-
-// A master playlist shows up as one program per variant; reading all of them
-// would download every quality at once. Keep the program of the best video,
-// or the one the bitrate rule picks when a minimum is given.
-void discardOtherVariants(AVFormatContext *in, qint64 minimumBitrate)
-{
-    if (in->nb_programs < 2)
-        return;
-    if (minimumBitrate > 0) {
-        QList<qint64> rates;
-        for (unsigned p = 0; p < in->nb_programs; ++p) {
-            const AVDictionaryEntry *rate = av_dict_get(in->programs[p]->metadata, "variant_bitrate", nullptr, 0);
-            rates.append(rate ? QByteArray(rate->value).toLongLong() : 0);
-        }
-        const int chosen = RemuxJob::chooseVariant(rates, minimumBitrate);
-        if (chosen >= 0 && rates.at(chosen) > 0) {
-            keepOnlyProgram(in, in->programs[chosen]);
-            return;
-        }
-    }
-    int best = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (best < 0)
-        best = av_find_best_stream(in, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (best < 0)
-        return;
-    for (unsigned p = 0; p < in->nb_programs; ++p) {
-        const AVProgram *program = in->programs[p];
-        for (unsigned i = 0; i < program->nb_stream_indexes; ++i) {
-            if (int(program->stream_index[i]) != best)
-                continue;
-            keepOnlyProgram(in, program);
-            return;
-        }
-    }
-}
-
-bool wanted(const AVStream *stream)
-{
-    if (stream->discard == AVDISCARD_ALL)
-        return false;
-    switch (stream->codecpar->codec_type) {
-    case AVMEDIA_TYPE_VIDEO:
-    case AVMEDIA_TYPE_AUDIO:
-        return true;
-    case AVMEDIA_TYPE_SUBTITLE:
-        return stream->codecpar->codec_id == AV_CODEC_ID_DVB_SUBTITLE
-            || stream->codecpar->codec_id == AV_CODEC_ID_DVB_TELETEXT;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -297,122 +225,26 @@ void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate)
         fail(err);
         return;
     }
-    discardOtherVariants(in.get(), minimumBitrate);
     if (in->duration != AV_NOPTS_VALUE && in->duration > 0) {
         const double duration = double(in->duration) / AV_TIME_BASE;
         QMetaObject::invokeMethod(this, [this, duration] { m_sourceDuration = duration; }, Qt::QueuedConnection);
     }
 
-    AVFormatContext *outRaw = nullptr;
-    if ((err = avformat_alloc_output_context2(&outRaw, nullptr, "mpegts", nullptr)) < 0) {
-        fail(err);
-        return;
-    }
-    OutputPtr out(outRaw);
-    std::vector<int> map(in->nb_streams, -1);
-    for (unsigned i = 0; i < in->nb_streams; ++i) {
-        AVStream *is = in->streams[i];
-        if (!wanted(is)) {
-            is->discard = AVDISCARD_ALL;
-            continue;
-        }
-        AVStream *os = avformat_new_stream(out.get(), nullptr);
-        if (!os || avcodec_parameters_copy(os->codecpar, is->codecpar) < 0) {
-            fail(AVERROR(ENOMEM));
-            return;
-        }
-        os->codecpar->codec_tag = 0;
-        os->time_base = is->time_base;
-        map[i] = int(out->nb_streams) - 1;
-    }
-    if (out->nb_streams == 0) {
-        fail(AVERROR_INVALIDDATA);
-        return;
-    }
-    if ((err = avio_open(&out->pb, output.constData(), AVIO_FLAG_WRITE)) < 0) {
-        fail(err);
-        return;
-    }
-    Options outOpts;
-    outOpts.set("avoid_negative_ts", "make_zero");
-    if ((err = avformat_write_header(out.get(), outOpts.ptr())) < 0) {
-        fail(err);
-        return;
-    }
-
-    PacketPtr pkt(av_packet_alloc());
-    std::vector<int64_t> lastDts(out->nb_streams, AV_NOPTS_VALUE);
-    std::vector<int64_t> shift(out->nb_streams, 0);
-    double first = -1, last = 0, posted = 0;
-    int readErr = 0, writeErr = 0;
-    while (true) {
-        readErr = av_read_frame(in.get(), pkt.get());
-        if (readErr < 0)
-            break;
-        const int index = pkt->stream_index < int(map.size()) ? map[pkt->stream_index] : -1;
-        if (index < 0) {
-            av_packet_unref(pkt.get());
-            continue;
-        }
-        AVStream *os = out->streams[index];
-        av_packet_rescale_ts(pkt.get(), in->streams[pkt->stream_index]->time_base, os->time_base);
-        pkt->stream_index = index;
-        pkt->pos = -1;
-        // A live stream may restart its clock (encoder restart, discontinuity);
-        // keep each stream's timestamps rising instead of losing the rest.
-        if (pkt->dts != AV_NOPTS_VALUE) {
-            int64_t dts = pkt->dts + shift[index];
-            if (lastDts[index] != AV_NOPTS_VALUE && dts <= lastDts[index]) {
-                const int64_t second = av_rescale_q(1, AVRational{1, 1}, os->time_base);
-                if (lastDts[index] - dts < second) {
-                    av_packet_unref(pkt.get());
-                    continue;
-                }
-                const int64_t step = pkt->duration > 0 ? pkt->duration : 1;
-                shift[index] += lastDts[index] + step - dts;
-                dts = pkt->dts + shift[index];
-            }
-            pkt->dts = dts;
-            if (pkt->pts != AV_NOPTS_VALUE)
-                pkt->pts += shift[index];
-            lastDts[index] = dts;
-            const double t = dts * av_q2d(os->time_base);
-            if (first < 0 || t < first)
-                first = t;
-            if (t > last)
-                last = t;
-        }
-        writeErr = av_interleaved_write_frame(out.get(), pkt.get());
-        if (writeErr == AVERROR(EINVAL)) {
-            // A single malformed packet (pts before dts) is dropped, as players do.
-            writeErr = 0;
-            continue;
-        }
-        if (writeErr < 0)
-            break;
-        result.wroteMedia = true;
-        const double seconds = first < 0 ? 0 : last - first;
-        if (seconds - posted >= 0.5) {
-            posted = seconds;
-            QMetaObject::invokeMethod(this, [this, seconds] { report(seconds); }, Qt::QueuedConnection);
-        }
-    }
-    result.seconds = first < 0 ? 0 : last - first;
-
-    const int trailerErr = av_write_trailer(out.get());
-    const int closeErr = avio_closep(&out->pb);
+    const RemuxCopy::Outcome copied = RemuxCopy::run(in.get(), output, minimumBitrate, [this](double seconds) {
+        QMetaObject::invokeMethod(this, [this, seconds] { report(seconds); }, Qt::QueuedConnection);
+    });
+    result.seconds = copied.seconds;
+    result.wroteMedia = copied.wroteMedia;
     // A write error is never the stop we asked for.
-    if (writeErr < 0) {
-        fail(writeErr, false);
-    } else if (trailerErr < 0 || closeErr < 0) {
-        fail(trailerErr < 0 ? trailerErr : closeErr, false);
-    } else if (m_stopRequested) {
+    if (copied.error < 0 && copied.fromWriting) {
+        fail(copied.error, false);
+    } else if (copied.copied && m_stopRequested) {
         result.outcome = Outcome::Stopped;
         post(result);
-    } else if (readErr == AVERROR_EOF) {
+    } else if (copied.error == 0) {
         result.outcome = Outcome::Completed;
         post(result);
     } else {
-        fail(readErr);
+        fail(copied.error);
     }
 }
