@@ -240,9 +240,15 @@ Page {
         height: login.height * 0.92
         onClosed: login.showPairing = false
         Loader {
+            id: pairingLoader
             anchors.fill: parent
             active: login.showPairing
             sourceComponent: login.pairingView
+        }
+        Connections {
+            target: pairingLoader.item
+            ignoreUnknownSignals: true
+            function onDismissed() { login.showPairing = false }
         }
     }
 }

@@ -32,6 +32,14 @@ Item {
         id: loginScreen
         LoginView {
             app: root.app
+            pairingView: pairingScreen
+        }
+    }
+
+    Component {
+        id: pairingScreen
+        PairingView {
+            app: root.app
         }
     }
 

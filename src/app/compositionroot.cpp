@@ -68,6 +68,16 @@ void CompositionRoot::applyProcessSettings()
     QQuickStyle::setStyle(QStringLiteral("Material"));
 }
 
+QString CompositionRoot::keychainService(const QString &dataDirectory)
+{
+    // A run with its own data folder (the demo, tests by hand) keeps its lines
+    // apart from the user's own, as it does with every file.
+    QString service = QString::fromLatin1(KeychainStore::kDefaultService);
+    if (!dataDirectory.isEmpty())
+        service += QStringLiteral(":") + dataDirectory;
+    return service;
+}
+
 void CompositionRoot::registerShared(QQmlPropertyMap *map)
 {
     qmlRegisterSingletonInstance("Orvanta.Shared", 1, 0, "Shared", map);
@@ -96,12 +106,7 @@ void CompositionRoot::createStateObjects()
     // background, the first channel opened does not wait for it.
     VlcInstance::prepareInBackground();
     m_settings = std::make_unique<SettingsStore>();
-    // A run with its own data folder (the demo, tests by hand) keeps its lines
-    // apart from the user's own, as it does with every file.
-    QString service = QString::fromLatin1(KeychainStore::kDefaultService);
-    if (m_launch && !m_launch->dataDirectory().isEmpty())
-        service += QStringLiteral(":") + m_launch->dataDirectory();
-    m_keychain = std::make_unique<KeychainStore>(service);
+    m_keychain = std::make_unique<KeychainStore>(keychainService(m_launch ? m_launch->dataDirectory() : QString()));
     m_notifications = std::make_unique<NotificationCenter>(m_settings.get());
     m_network = std::make_unique<QNetworkAccessManager>();
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -110,6 +115,7 @@ void CompositionRoot::createStateObjects()
 
     // In the order of the header; a slot not yet filled is shared once its area lands.
     m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+    m_app->setPanel(m_panelConfig.get(), m_network.get());
     share("app", m_app.get());
     m_downloads = std::make_unique<DownloadsStore>();
     share("downloads", m_downloads.get());

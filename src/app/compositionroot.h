@@ -70,6 +70,8 @@ public:
     static void registerShared(QQmlPropertyMap *map);
     /// Locale, translations and controls style of the app; idempotent.
     static void applyProcessSettings();
+    /// The keychain service of a data folder: a run with its own folder keeps its secrets apart.
+    static QString keychainService(const QString &dataDirectory);
 
 private:
     void createStateObjects();

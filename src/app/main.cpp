@@ -2,6 +2,7 @@
 #include "downloadcommand.h"
 #include "guide/epgdiagnostics.h"
 #include "launchoptions.h"
+#include "paircommand.h"
 #include "panel/panelconfig.h"
 #include "platform/apppaths.h"
 #include "platform/librarymessages.h"
@@ -37,7 +38,8 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
     const bool epg = args.contains(QStringLiteral("--epg"));
     const bool download = args.contains(QStringLiteral("--download"));
     const qsizetype decode = args.indexOf(QStringLiteral("--decode"));
-    *handled = probe || epg || download || decode > 0;
+    const bool pair = args.contains(QStringLiteral("--pair"));
+    *handled = probe || epg || download || decode > 0 || pair;
     if (!*handled)
         return 0;
     QCoreApplication app(argc, argv);
@@ -53,6 +55,8 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
         QTextStream err(stderr);
         return runDecode(args.mid(decode + 1), out, err);
     }
+    if (pair)
+        return runPairCommand(args);
     // The probe takes only its own flags.
     args.removeFirst();
     args.removeAll(QStringLiteral("--probe"));
@@ -95,7 +99,12 @@ int main(int argc, char *argv[])
         QStringLiteral("DIR"));
     const QCommandLineOption panelUrl(QStringLiteral("panel-url"),
         QStringLiteral("Panel-Adresse nur für diesen Start (statt der gespeicherten)."), QStringLiteral("URL"));
-    parser.addOptions({server, user, passwordFile, dataDir, tour, panelUrl});
+    // Handled before the window starts (runPairCommand); listed here for --help.
+    const QCommandLineOption pair(QStringLiteral("pair"),
+        QStringLiteral("Ohne Fenster mit dem Panel koppeln und die Line speichern (siehe README)."));
+    const QCommandLineOption securityFile(QStringLiteral("security-password-file"),
+        QStringLiteral("Mit --pair: Datei, deren erste Zeile das Sicherheits-Passwort ist."), QStringLiteral("FILE"));
+    parser.addOptions({server, user, passwordFile, dataDir, tour, panelUrl, pair, securityFile});
     parser.process(app);
 
     LaunchOptions launch;

@@ -1,10 +1,15 @@
 #include "appstate.h"
 
+#include "panel/panelclient.h"
+#include "panel/panelconfig.h"
+#include "panel/seccrypto.h"
 #include "platform/keychainstore.h"
 #include "platform/logging.h"
 #include "xtream/streamaddresses.h"
 #include "xtream/xtreamclient.h"
 
+#include <QCoroFuture>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -18,6 +23,12 @@ void releaseElsewhere(QList<T> &&old)
         return;
     (void)QtConcurrent::run([old = std::move(old)]() mutable { old.clear(); });
 }
+
+// Built outside the coroutine: g++ 12 mishandles lambdas inside a co_await expression.
+QFuture<SecCrypto::KeyResult> deriveInPool(const QString &password, const QString &salt, qint64 iterations)
+{
+    return QtConcurrent::run([password, salt, iterations] { return SecCrypto::deriveKey(password, salt, iterations); });
+}
 } // namespace
 
 // Coroutine bodies here avoid string literals and lambdas inside co_await expressions:
@@ -26,6 +37,7 @@ void releaseElsewhere(QList<T> &&old)
 AppState::AppState(KeychainStore &keychain, SettingsStore &settings, QObject *parent)
     : QObject(parent)
     , m_credsStore(keychain, settings)
+    , m_identity(keychain, settings)
 {
     m_creds = m_credsStore.load();
 }
@@ -344,11 +356,216 @@ void AppState::logout()
     setErrorText(std::nullopt);
 }
 
+// --- Panel pairing ------------------------------------------------------------------------------
+
+QString AppState::noLineAssignedText(const QString &panelHost)
+{
+    return QStringLiteral("Das Panel hat dieser Player-ID noch keine Line zugewiesen. Kopple sie auf %1.").arg(panelHost);
+}
+
+QString AppState::unencryptedLinesText()
+{
+    return QStringLiteral("Das Panel liefert unverschlüsselte Lines — dieser Fall ist in diesem Player noch nicht "
+                          "implementiert.");
+}
+
+QString AppState::missingLineDataText()
+{
+    return QStringLiteral("Das Panel hat keine verschlüsselten Line-Daten geliefert. Im Panel prüfen, ob für dieses "
+                          "Gerät eine Line mit Sicherheits-Passwort hinterlegt ist.");
+}
+
+QString AppState::decryptionFailedText(const QString &playerId)
+{
+    return QStringLiteral("Entschlüsselung fehlgeschlagen. Entweder ist das Sicherheits-Passwort falsch, oder die "
+                          "Line wurde für eine andere Player-ID (%1) verschlüsselt.")
+        .arg(playerId);
+}
+
+void AppState::setPanel(const PanelConfig *config, QNetworkAccessManager *network)
+{
+    if (m_panelConfig)
+        disconnect(m_panelConfig, nullptr, this, nullptr);
+    m_panelConfig = config;
+    m_panelNetwork = network;
+    if (m_panelConfig)
+        connect(m_panelConfig, &PanelConfig::baseURLChanged, this, &AppState::panelAddressChanged);
+    Q_EMIT panelAddressChanged();
+}
+
+QUrl AppState::panelBaseURL() const
+{
+    return m_panelConfig ? m_panelConfig->baseURL() : QUrl();
+}
+
+QNetworkAccessManager *AppState::panelNetwork()
+{
+    if (m_panelNetwork)
+        return m_panelNetwork;
+    if (!m_ownPanelNetwork) {
+        m_ownPanelNetwork = std::make_unique<QNetworkAccessManager>();
+        m_ownPanelNetwork->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return m_ownPanelNetwork.get();
+}
+
+QString AppState::panelPlayerId()
+{
+    return m_identity.playerId().value_or(QString());
+}
+
+QString AppState::panelPairingPassword()
+{
+    return m_identity.pairingPassword().value_or(QString());
+}
+
+QString AppState::panelIdentityError()
+{
+    if (m_identity.playerId() && m_identity.pairingPassword())
+        return {};
+    return PanelIdentity::randomFailureText();
+}
+
+QUrl AppState::panelPairURL()
+{
+    const auto id = m_identity.playerId();
+    const auto password = m_identity.pairingPassword();
+    if (!m_panelConfig || !id || !password)
+        return {};
+    return m_panelConfig->pairingPageURL(*id, *password);
+}
+
+QString AppState::panelHost() const
+{
+    return panelBaseURL().host();
+}
+
+void AppState::setPendingUnlock(const std::optional<PanelProvidersResponse> &answer)
+{
+    if (m_pendingUnlock == answer)
+        return;
+    m_pendingUnlock = answer;
+    Q_EMIT pendingUnlockChanged();
+}
+
+void AppState::setUnlocking(bool unlocking)
+{
+    if (m_isUnlocking == unlocking)
+        return;
+    m_isUnlocking = unlocking;
+    Q_EMIT isUnlockingChanged();
+}
+
+QCoro::Task<> AppState::pairWithPanel()
+{
+    QPointer<AppState> self(this);
+    setErrorText(std::nullopt);
+    setLoading(true);
+    const auto playerId = m_identity.playerId();
+    const auto pairingPassword = m_identity.pairingPassword();
+    if (!playerId || !pairingPassword) {
+        setErrorText(PanelIdentity::randomFailureText());
+        setLoading(false);
+        co_return;
+    }
+    const QUrl base = panelBaseURL();
+    PanelClient client(panelNetwork(), base);
+    auto token = co_await client.pair(*playerId, *pairingPassword);
+    if (!self)
+        co_return;
+    if (!token) {
+        setErrorText(token.errorDescription());
+        setLoading(false);
+        co_return;
+    }
+    auto lines = co_await client.providers(token.value());
+    if (!self)
+        co_return;
+    if (!lines) {
+        setErrorText(lines.errorDescription());
+        setLoading(false);
+        co_return;
+    }
+    const PanelProvidersResponse &answer = lines.value();
+    if (!answer.providers || answer.providers->isEmpty())
+        setErrorText(noLineAssignedText(base.host()));
+    else if (answer.encrypted.value_or(false))
+        setPendingUnlock(answer);
+    else
+        setErrorText(unencryptedLinesText());
+    setLoading(false);
+}
+
+QCoro::Task<bool> AppState::unlock(QString securityPassword, AfterUnlock after)
+{
+    if (m_isUnlocking || !m_pendingUnlock || !m_pendingUnlock->salt)
+        co_return false;
+    QPointer<AppState> self(this);
+    setErrorText(std::nullopt);
+    // The answer as it was when the user pressed the button; a new fetch meanwhile does not
+    // change which line this derivation opens.
+    const PanelProvidersResponse answer = *m_pendingUnlock;
+    setUnlocking(true);
+    // Hundreds of thousands of rounds: on a pool thread, so the window keeps drawing.
+    auto future = deriveInPool(securityPassword, *answer.salt,
+                               answer.iterations.value_or(SecCrypto::kDefaultIterations));
+    (void)co_await future;
+    if (!self)
+        co_return false;
+    setUnlocking(false);
+    const SecCrypto::KeyResult derived = future.takeResult();
+    if (const auto *failure = std::get_if<SecCrypto::CryptoError>(&derived)) {
+        setErrorText(SecCrypto::message(*failure));
+        co_return false;
+    }
+    const SecCrypto::Key &key = std::get<SecCrypto::Key>(derived);
+    const auto playerId = m_identity.playerId();
+    if (!playerId) {
+        setErrorText(PanelIdentity::randomFailureText());
+        co_return false;
+    }
+
+    const PanelProvider *first = answer.providers && !answer.providers->isEmpty() ? &answer.providers->first() : nullptr;
+    if (!first || !first->cipherServerUrl || !first->cipherUsername || !first->cipherPassword
+        || first->cipherServerUrl->isEmpty()) {
+        setErrorText(missingLineDataText());
+        co_return false;
+    }
+    std::optional<QString> server = SecCrypto::decrypt(*first->cipherServerUrl, key, *playerId);
+    std::optional<QString> user = server ? SecCrypto::decrypt(*first->cipherUsername, key, *playerId) : std::nullopt;
+    std::optional<QString> password = user ? SecCrypto::decrypt(*first->cipherPassword, key, *playerId) : std::nullopt;
+    // An empty password is a valid account; an empty server or user name is not.
+    if (!server || !user || !password || server->isEmpty() || user->isEmpty()) {
+        setErrorText(decryptionFailedText(*playerId));
+        co_return false;
+    }
+
+    // The server address as the panel sealed it: normalising is the address builders' work.
+    const XtreamCreds line{*server, *user, *password};
+    m_credsStore.save(line);
+    setCreds(line);
+    setPendingUnlock(std::nullopt);
+    setSelectedCategory(std::nullopt);
+    if (after == AfterUnlock::LoadChannels)
+        load();
+    co_return true;
+}
+
 // --- QML entry points -----------------------------------------------------------------------
 
 void AppState::startLogin(const QString &host, const QString &user, const QString &pass)
 {
     login(host, user, pass);
+}
+
+void AppState::startPairWithPanel()
+{
+    pairWithPanel();
+}
+
+void AppState::startUnlock(const QString &securityPassword)
+{
+    unlock(securityPassword);
 }
 
 void AppState::startLoad()

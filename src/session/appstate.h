@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel/panelidentity.h"
+#include "panel/panelprovidersresponse.h"
 #include "session/credsstore.h"
 #include "xtream/category.h"
 #include "xtream/epglisting.h"
@@ -19,9 +21,12 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 class KeychainStore;
+class PanelConfig;
+class QNetworkAccessManager;
 class SettingsStore;
 
 /// The session: the active line, the live and film lists loaded from it, the loading flag and
@@ -46,9 +51,25 @@ class AppState : public QObject
     Q_PROPERTY(int epgResetHint READ epgResetHint NOTIFY epgResetHintChanged)
     Q_PROPERTY(bool keychainAvailable READ keychainAvailable CONSTANT)
     Q_PROPERTY(QString keychainUnavailableText READ keychainUnavailableText CONSTANT)
+    // Panel pairing.
+    Q_PROPERTY(bool hasPendingUnlock READ hasPendingUnlock NOTIFY pendingUnlockChanged)
+    /// The key derivation of an unlock is running (it takes a noticeable moment).
+    Q_PROPERTY(bool isUnlocking READ isUnlocking NOTIFY isUnlockingChanged)
+    Q_PROPERTY(QString panelPlayerId READ panelPlayerId NOTIFY panelIdentityChanged)
+    Q_PROPERTY(QString panelPairingPassword READ panelPairingPassword NOTIFY panelIdentityChanged)
+    /// Why the device values are missing; empty while they exist.
+    Q_PROPERTY(QString panelIdentityError READ panelIdentityError NOTIFY panelIdentityChanged)
+    /// The panel's pairing web page with both device values filled in; empty when it cannot be built.
+    Q_PROPERTY(QUrl panelPairURL READ panelPairURL NOTIFY panelAddressChanged)
+    Q_PROPERTY(QString panelHost READ panelHost NOTIFY panelAddressChanged)
 
 public:
     static QString refusedLoginText() { return QStringLiteral("Login abgelehnt — Zugangsdaten prüfen."); }
+    // Messages of the pairing flow (the panel's host name, or the player ID, completes some).
+    static QString noLineAssignedText(const QString &panelHost);
+    static QString unencryptedLinesText();
+    static QString missingLineDataText();
+    static QString decryptionFailedText(const QString &playerId);
 
     /// Reads the stored line once; loads nothing.
     AppState(KeychainStore &keychain, SettingsStore &settings, QObject *parent = nullptr);
@@ -68,6 +89,16 @@ public:
     /// Raised by one on every line switch, so a guide can tell that the line changed.
     int epgResetHint() const { return m_epgResetHint; }
     bool keychainAvailable() const;
+    /// The encrypted lines fetched by pairWithPanel(), kept until an unlock succeeds.
+    const std::optional<PanelProvidersResponse> &pendingUnlock() const { return m_pendingUnlock; }
+    bool isUnlocking() const { return m_isUnlocking; }
+
+    /// Where the pairing flow finds the panel, and the app's shared network session for it.
+    /// Without a session the state makes its own.
+    void setPanel(const PanelConfig *config, QNetworkAccessManager *network = nullptr);
+    /// The device's player ID and pairing password, made on first use; absent only when the
+    /// system's secure random generator failed.
+    PanelIdentity &panelIdentity() { return m_identity; }
 
     void setSelectedCategory(const std::optional<QString> &categoryId);
 
@@ -92,6 +123,17 @@ public:
     std::optional<QUrl> episodeURL(const QString &episodeId, const QString &ext) const;
     std::optional<QString> xmltvURLString() const;
 
+    /// Pairs the device with the panel and fetches its lines; encrypted lines wait in
+    /// `pendingUnlock` for the security password. Reports through `errorText` and `isLoading`.
+    QCoro::Task<> pairWithPanel();
+    /// What follows a successful unlock: the channel load (the screens), or nothing (a
+    /// command that only stores the line).
+    enum class AfterUnlock { LoadChannels, StoreOnly };
+    /// Opens the first pending line with the security password and makes it the active line,
+    /// then loads the channels. The key is derived on a pool thread; a second call while one
+    /// runs, or without pending lines or salt, does nothing. True when a line became active.
+    QCoro::Task<bool> unlock(QString securityPassword, AfterUnlock after = AfterUnlock::LoadChannels);
+
     /// Makes another line (or none) active and empties the catalogue lists; loads nothing.
     void switchLine(const std::optional<XtreamCreds> &line);
 
@@ -102,6 +144,8 @@ public:
     Q_INVOKABLE void startLoadVod(const QString &categoryId = QString());
     Q_INVOKABLE void startLoadVodCategories();
     Q_INVOKABLE void logout();
+    Q_INVOKABLE void startPairWithPanel();
+    Q_INVOKABLE void startUnlock(const QString &securityPassword);
     /// Addresses for QML; an empty URL when there is none.
     Q_INVOKABLE QUrl liveAddress(const LiveStream &channel) const;
     Q_INVOKABLE QUrl filmAddress(const VodStream &film) const;
@@ -120,6 +164,12 @@ public:
     bool hasError() const { return m_errorText.has_value(); }
     QString xmltvURLStringValue() const { return xmltvURLString().value_or(QString()); }
     QString keychainUnavailableText() const;
+    bool hasPendingUnlock() const { return m_pendingUnlock.has_value(); }
+    QString panelPlayerId();
+    QString panelPairingPassword();
+    QString panelIdentityError();
+    QUrl panelPairURL();
+    QString panelHost() const;
 
 Q_SIGNALS:
     void credsChanged();
@@ -131,6 +181,10 @@ Q_SIGNALS:
     void vodCategoriesChanged();
     void vodStreamsChanged();
     void epgResetHintChanged();
+    void pendingUnlockChanged();
+    void isUnlockingChanged();
+    void panelIdentityChanged();
+    void panelAddressChanged();
 
 private:
     void setCreds(const std::optional<XtreamCreds> &creds);
@@ -142,6 +196,10 @@ private:
     void setErrorText(const std::optional<QString> &text);
     void clearCatalogue();
     void lineChanged();
+    void setPendingUnlock(const std::optional<PanelProvidersResponse> &answer);
+    void setUnlocking(bool unlocking);
+    QUrl panelBaseURL() const;
+    QNetworkAccessManager *panelNetwork();
 
     CredsStore m_credsStore;
     std::optional<XtreamCreds> m_creds;
@@ -156,4 +214,11 @@ private:
     int m_epgResetHint = 0;
     /// Counts line changes; an operation compares it before it publishes.
     quint64 m_line = 0;
+
+    PanelIdentity m_identity;
+    std::optional<PanelProvidersResponse> m_pendingUnlock;
+    bool m_isUnlocking = false;
+    const PanelConfig *m_panelConfig = nullptr;
+    QNetworkAccessManager *m_panelNetwork = nullptr;
+    std::unique_ptr<QNetworkAccessManager> m_ownPanelNetwork;
 };

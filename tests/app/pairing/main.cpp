@@ -1,0 +1,84 @@
+#include "../../panel/pairpage.h"
+
+#include "app/compositionroot.h"
+#include "demo-provider/demoprovider.h"
+#include "panel/panelconfig.h"
+#include "panel/referencepanel.h"
+#include "parental/parentalcontrol.h"
+#include "platform/keychainstore.h"
+#include "platform/settingsstore.h"
+#include "qmlplugins.h"
+#include "session/appstate.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+/// What the browser does on the panel's pairing page, for the screen test.
+class PanelPage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PanelPage(QUrl panel) : m_panel(std::move(panel)) {}
+    Q_INVOKABLE int assignLine(const QString &playerId, const QString &pairingPassword, const QString &security)
+    {
+        return assignLineOnPairPage(m_nam, m_panel, playerId, pairingPassword, security);
+    }
+
+private:
+    QNetworkAccessManager m_nam;
+    QUrl m_panel;
+};
+
+/// The pairing screen against the reference panel, which hands out the demo provider's line.
+class Setup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable() { CompositionRoot::applyProcessSettings(); }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        if (!m_demo) {
+            m_demo = std::make_unique<DemoProvider>();
+            QVERIFY(m_demo->listen(0));
+            ReferencePanel::Options options;
+            options.providerURL = m_demo->baseUrl();
+            m_panel = std::make_unique<ReferencePanel>(options);
+            QVERIFY(m_panel->listen(0));
+            m_page = std::make_unique<PanelPage>(m_panel->baseUrl());
+            m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
+            m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.app.pairing"));
+            m_config = std::make_unique<PanelConfig>(*m_settings, m_panel->baseUrl());
+            m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+            m_app->setPanel(m_config.get());
+            m_parental = std::make_unique<ParentalControl>(*m_settings);
+        }
+        engine->rootContext()->setContextProperty(QStringLiteral("parentalControl"), m_parental.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("appState"), m_app.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("panelPage"), m_page.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("panelUrl"), m_panel->baseUrl().toString());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app)
+            m_app->logout();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DemoProvider> m_demo;
+    std::unique_ptr<ReferencePanel> m_panel;
+    std::unique_ptr<PanelPage> m_page;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<KeychainStore> m_keychain;
+    std::unique_ptr<PanelConfig> m_config;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<ParentalControl> m_parental;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_pairingscreen, Setup)
+#include "main.moc"
