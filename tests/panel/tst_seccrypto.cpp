@@ -9,12 +9,15 @@
 namespace {
 
 /// Values sealed by fixtures/seal.py with Python's `cryptography` package.
-QJsonObject fixtures()
+const QJsonObject &fixtures()
 {
-    QFile f(QStringLiteral(PANEL_FIXTURES "/sealed.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(f.fileName()));
-    return QJsonDocument::fromJson(f.readAll()).object();
+    static const QJsonObject all = [] {
+        QFile f(QStringLiteral(PANEL_FIXTURES "/sealed.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("missing fixture %s", qPrintable(f.fileName()));
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }();
+    return all;
 }
 
 SecCrypto::Key keyOf(const SecCrypto::KeyResult &result)
