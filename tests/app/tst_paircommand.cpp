@@ -72,6 +72,8 @@ private slots:
         ReferencePanel::Options options;
         options.providerURL = m_demo->baseUrl();
         options.providerPassword = demo.password;
+        // Few rounds: the panel seals on this thread, and the sanitizer makes each one slow.
+        options.pairingIterations = 1000;
         m_panel = std::make_unique<ReferencePanel>(options);
         QVERIFY(m_panel->listen(0));
         m_data = m_dir.filePath(QStringLiteral("box"));

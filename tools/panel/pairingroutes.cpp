@@ -20,13 +20,13 @@ namespace {
 // Sealing is done here with OpenSSL directly, apart from the player's own code, so the two
 // sides check each other.
 constexpr char kAssociatedDataPrefix[] = "orvanta-panel-v1:";
-constexpr int kIterations = 310000;
 constexpr int kSaltBytes = 16;
 
 struct SealedLine
 {
     QString label;
     QByteArray salt;
+    int iterations = 0;
     QString server;
     QString user;
     QString password;
@@ -71,12 +71,12 @@ QByteArray randomBytes(int n)
     return bytes;
 }
 
-QByteArray deriveKey(const QString &password, const QByteArray &salt)
+QByteArray deriveKey(const QString &password, const QByteArray &salt, int iterations)
 {
     const QByteArray secret = password.toUtf8();
     QByteArray key(32, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          int(salt.size()), kIterations, EVP_sha256(), int(key.size()),
+                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
                           reinterpret_cast<unsigned char *>(key.data()))
         != 1)
         qFatal("reference panel: PBKDF2 failed");
@@ -229,7 +229,7 @@ void registerPairingRoutes(ReferencePanel &panel, PanelRouter &router)
                    QJsonArray providers;
                    if (device.line) {
                        answer.insert(QStringLiteral("salt"), QString::fromLatin1(device.line->salt.toBase64()));
-                       answer.insert(QStringLiteral("iterations"), kIterations);
+                       answer.insert(QStringLiteral("iterations"), device.line->iterations);
                        providers.append(QJsonObject{{QStringLiteral("label"), device.line->label},
                                                     {QStringLiteral("cipher_server_url"), device.line->server},
                                                     {QStringLiteral("cipher_username"), device.line->user},
@@ -275,7 +275,8 @@ void registerPairingRoutes(ReferencePanel &panel, PanelRouter &router)
                    SealedLine sealed;
                    sealed.label = offered.label;
                    sealed.salt = randomBytes(kSaltBytes);
-                   const QByteArray key = deriveKey(security, sealed.salt);
+                   sealed.iterations = options->pairingIterations;
+                   const QByteArray key = deriveKey(security, sealed.salt, sealed.iterations);
                    sealed.server = seal(key, offered.server, playerId);
                    sealed.user = seal(key, offered.user, playerId);
                    sealed.password = seal(key, offered.password, playerId);

@@ -23,6 +23,8 @@ struct ReferencePanelOptions
     QUrl providerURL;
     QString providerUser = QStringLiteral("demo");
     QString providerPassword = QStringLiteral("demo");
+    /// PBKDF2 rounds the pairing page seals lines with (tests take fewer).
+    int pairingIterations = 310000;
 };
 
 /// A local stand-in for the maker's panel: pairing, encrypted lines, film

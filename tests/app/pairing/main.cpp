@@ -46,6 +46,8 @@ public slots:
             QVERIFY(m_demo->listen(0));
             ReferencePanel::Options options;
             options.providerURL = m_demo->baseUrl();
+            // Few rounds: the panel seals on this thread, and the sanitizer makes each one slow.
+            options.pairingIterations = 1000;
             m_panel = std::make_unique<ReferencePanel>(options);
             QVERIFY(m_panel->listen(0));
             m_page = std::make_unique<PanelPage>(m_panel->baseUrl());
