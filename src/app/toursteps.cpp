@@ -6,6 +6,7 @@
 #include "guide/epggridmodel.h"
 #include "guide/xmltvepg.h"
 #include "launchoptions.h"
+#include "pairingtoursteps.h"
 #include "live/channellistmodel.h"
 #include "live/channelprefs.h"
 #include "parental/parentalcontrol.h"
@@ -447,6 +448,7 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
                       c.invoke(QStringLiteral("loginView"), "submit");
                   },
                   .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("errorLabel")); }});
+    appendPairingSteps(steps, launch);
     steps.append({.name = QStringLiteral("tab-live"),
                   .applies = [hasLogin, onLogin](const TourContext &c) {
                       return c.isShown(QStringLiteral("tabScreen")) || (hasLogin && onLogin(c));
