@@ -232,18 +232,21 @@ Page {
 
     onShowPairingChanged: showPairing ? pairingSheet.open() : pairingSheet.close()
 
-    Drawer {
+    // Phone-sized: the whole window; on a wide window a centred panel of a form's width.
+    AdaptiveSheet {
         id: pairingSheet
         objectName: "pairingSheet"
-        edge: Qt.BottomEdge
-        width: login.width
-        height: login.height * 0.92
-        onClosed: login.showPairing = false
-        Loader {
+        panelWidth: Theme.formMaxWidth
+        onClosed: {
+            login.showPairing = false
+            pairingButton.forceActiveFocus()
+        }
+        contentItem: Loader {
             id: pairingLoader
-            anchors.fill: parent
             active: login.showPairing
+            focus: true
             sourceComponent: login.pairingView
+            onLoaded: item.forceActiveFocus()
         }
         Connections {
             target: pairingLoader.item

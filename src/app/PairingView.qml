@@ -31,9 +31,39 @@ Page {
             app.startUnlock(securityPassword)
     }
 
+    /// Enter anywhere on the sheet: the step that is due next. A press while a
+    /// request or the key derivation runs does nothing.
+    function submit() {
+        if (app.hasPendingUnlock) {
+            if (securityPassword.length > 0)
+                unlock()
+            else
+                securityField.forceActiveFocus()
+        } else if (!app.isLoading) {
+            app.startPairWithPanel()
+        }
+    }
+
+    // The cursor starts where the next step is: the password entry when lines
+    // wait to be unlocked, otherwise "Jetzt koppeln".
+    Component.onCompleted: (app.hasPendingUnlock ? securityField : pairButton).focus = true
+
+    Keys.onReturnPressed: submit()
+    Keys.onEnterPressed: submit()
+
     property bool hadLine: app.hasCreds
     Connections {
         target: pairing.app
+        // The password entry appears: the cursor goes there.
+        function onPendingUnlockChanged() {
+            if (pairing.app.hasPendingUnlock)
+                Qt.callLater(securityField.forceActiveFocus)
+        }
+        // A refused password stays selected, so typing replaces it.
+        function onErrorTextChanged() {
+            if (pairing.app.hasError && pairing.app.hasPendingUnlock && securityField.activeFocus)
+                securityField.selectAll()
+        }
         function onCredsChanged() {
             if (pairing.app.hasCreds && !pairing.hadLine) {
                 pairing.securityPassword = ""
@@ -103,6 +133,8 @@ Page {
             icon.width: 18
             enabled: valueRow.value.length > 0
             onClicked: Clipboard.setText(valueRow.value)
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             contentItem: Icon { name: "doc.on.doc"; size: 18; color: Theme.accent }
             ToolTip.visible: hovered
             ToolTip.text: "Kopieren"
@@ -115,6 +147,8 @@ Page {
         property string label
         Layout.fillWidth: true
         implicitHeight: Theme.rowHeight
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         contentItem: RowLayout {
             spacing: Theme.spacing
             Icon { name: actionRow.symbol; size: 20; color: Theme.accent }
@@ -196,6 +230,8 @@ Page {
                     implicitHeight: Theme.rowHeight
                     enabled: !pairing.app.isLoading
                     onClicked: pairing.app.startPairWithPanel()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     contentItem: Item {
                         BusyIndicator {
                             objectName: "pairBusy"
@@ -245,6 +281,8 @@ Page {
                     implicitHeight: Theme.rowHeight
                     enabled: pairing.canUnlock
                     onClicked: pairing.unlock()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
                     contentItem: Item {
                         // The key derivation takes a moment; the window keeps drawing meanwhile.
                         BusyIndicator {

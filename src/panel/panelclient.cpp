@@ -1,5 +1,7 @@
 #include "panelclient.h"
 
+#include "panel/panelconfig.h"
+
 #include "platform/logging.h"
 #include "platform/redact.h"
 
@@ -23,25 +25,11 @@ QString PanelClient::missingTokenText()
     return QStringLiteral("Das Panel hat kein Token geliefert. Pairing-Passwort prüfen.");
 }
 
-PanelClient::PanelClient(QNetworkAccessManager *network, const QUrl &baseURL)
+PanelClient::PanelClient(QNetworkAccessManager *network, const PanelConfig &config)
     : m_network(network)
-    , m_base(baseURL)
+    , m_pairURL(config.pairURL())
+    , m_providersURL(config.providersURL())
 {
-}
-
-std::optional<QUrl> PanelClient::endpoint(const QUrl &base, const QString &path)
-{
-    const QString scheme = base.scheme().toLower();
-    if (!base.isValid() || base.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        return std::nullopt;
-    QUrl url = base;
-    QString basePath = url.path();
-    while (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    url.setPath(basePath + QLatin1Char('/') + path);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
 }
 
 QByteArray PanelClient::pairBody(const QString &playerId, const QString &pairingPassword)
@@ -89,15 +77,14 @@ QCoro::Task<XtreamResult<QByteArray>> PanelClient::send(QUrl url, QByteArray met
 
 QCoro::Task<XtreamResult<QString>> PanelClient::pair(QString playerId, QString pairingPassword)
 {
-    const auto url = endpoint(m_base, QStringLiteral("api/v1/pair"));
-    if (!url || !m_network)
+    if (!m_pairURL.isValid() || !m_network)
         co_return XtreamError::badURL();
     const QByteArray body = pairBody(playerId, pairingPassword);
     // Built before the await: g++ 12 mishandles temporaries made inside a co_await expression.
     const QByteArray method("POST");
     const QByteArray form("application/x-www-form-urlencoded");
     const QByteArray noAuthorization;
-    auto answer = co_await send(*url, method, body, form, noAuthorization);
+    auto answer = co_await send(m_pairURL, method, body, form, noAuthorization);
     if (!answer)
         co_return answer.failure<QString>();
     const QJsonValue token = QJsonDocument::fromJson(answer.value()).object().value(QLatin1String("token"));
@@ -108,13 +95,12 @@ QCoro::Task<XtreamResult<QString>> PanelClient::pair(QString playerId, QString p
 
 QCoro::Task<XtreamResult<PanelProvidersResponse>> PanelClient::providers(QString token)
 {
-    const auto url = endpoint(m_base, QStringLiteral("api/v1/providers"));
-    if (!url || !m_network)
+    if (!m_providersURL.isValid() || !m_network)
         co_return XtreamError::badURL();
     const QByteArray method("GET");
     const QByteArray none;
     const QByteArray bearer = "Bearer " + token.toUtf8();
-    auto answer = co_await send(*url, method, none, none, bearer);
+    auto answer = co_await send(m_providersURL, method, none, none, bearer);
     if (!answer)
         co_return answer.failure<PanelProvidersResponse>();
     auto decoded = PanelProvidersResponse::fromJson(answer.value());

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class PanelConfig;
 class QNetworkAccessManager;
 
 /// The two panel calls of the pairing flow: pair the device for a bearer token, then fetch the
@@ -20,14 +21,14 @@ public:
     static QString unreadableDataText();
     static QString missingTokenText();
 
-    /// `network` is the app's shared session; `baseURL` the panel's scheme and host.
-    PanelClient(QNetworkAccessManager *network, const QUrl &baseURL);
+    /// `network` is the app's shared session. Both addresses come from `config` as it is now
+    /// (the stored setting or `--panel-url`), so one pairing talks to one panel even when the
+    /// setting changes while it runs.
+    PanelClient(QNetworkAccessManager *network, const PanelConfig &config);
 
-    const QUrl &baseURL() const { return m_base; }
+    const QUrl &pairURL() const { return m_pairURL; }
+    const QUrl &providersURL() const { return m_providersURL; }
 
-    /// `base` with a path appended ("api/v1/pair"); absent unless base is an http(s) address
-    /// with a host.
-    static std::optional<QUrl> endpoint(const QUrl &base, const QString &path);
     /// The form body "mac=…&password=…": query-style encoding that keeps the colons.
     static QByteArray pairBody(const QString &playerId, const QString &pairingPassword);
 
@@ -41,5 +42,6 @@ private:
                                                QByteArray authorization);
 
     QNetworkAccessManager *m_network;
-    QUrl m_base;
+    QUrl m_pairURL;
+    QUrl m_providersURL;
 };

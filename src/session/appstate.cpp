@@ -468,8 +468,14 @@ QCoro::Task<> AppState::pairWithPanel()
         setLoading(false);
         co_return;
     }
+    if (!m_panelConfig) {
+        setErrorText(XtreamError::badURL().errorDescription());
+        setLoading(false);
+        co_return;
+    }
+    // The host named in the messages is the one this pairing talks to.
     const QUrl base = panelBaseURL();
-    PanelClient client(panelNetwork(), base);
+    PanelClient client(panelNetwork(), *m_panelConfig);
     auto token = co_await client.pair(*playerId, *pairingPassword);
     if (!self)
         co_return;

@@ -1,9 +1,12 @@
 #include "cannedpanel.h"
 #include "panel/panelclient.h"
+#include "panel/panelconfig.h"
+#include "platform/settingsstore.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -20,15 +23,24 @@ class TestPanelClient : public QObject
 
     QNetworkAccessManager m_network;
     CannedPanel m_panel;
+    QTemporaryDir m_dir;
+    SettingsStore m_settings{m_dir.filePath(QStringLiteral("settings.json"))};
 
+    // The panel as the app finds it: through the configured base URL, here `--panel-url`'s form.
     XtreamResult<QString> pair(const QUrl &base)
     {
-        PanelClient client(&m_network, base);
+        const PanelConfig config(m_settings, base);
+        return pair(config);
+    }
+    XtreamResult<QString> pair(const PanelConfig &config)
+    {
+        PanelClient client(&m_network, config);
         return QCoro::waitFor(client.pair(QStringLiteral("02:1A:2B:3C:4D:5E"), QStringLiteral("ABCD+EFG&H2=")));
     }
     XtreamResult<PanelProvidersResponse> providers()
     {
-        PanelClient client(&m_network, m_panel.base());
+        const PanelConfig config(m_settings, m_panel.base());
+        PanelClient client(&m_network, config);
         return QCoro::waitFor(client.providers(QStringLiteral("t0k3n")));
     }
 
@@ -70,11 +82,23 @@ private Q_SLOTS:
         QCOMPARE(token.errorDescription(), message);
     }
 
-    void unusableAddresses()
+    void addressesFollowTheSetting()
     {
-        QCOMPARE(pair(QUrl(QStringLiteral("ftp://panel.example"))).errorDescription(),
-                 QStringLiteral("Die Panel-Adresse ist ungültig."));
-        QCOMPARE(pair(QUrl()).errorDescription(), QStringLiteral("Die Panel-Adresse ist ungültig."));
+        // The stored setting alone decides where the calls go (no override for this run).
+        QVERIFY(PanelConfig(m_settings).setBaseURL(m_panel.base().toString() + QStringLiteral("/")));
+        const PanelConfig stored(m_settings);
+        PanelClient client(&m_network, stored);
+        QCOMPARE(client.pairURL(), QUrl(m_panel.base().toString() + kPair));
+        QCOMPARE(client.providersURL(), QUrl(m_panel.base().toString() + kProviders));
+        m_panel.answer(kPair, 200, R"({"token":"from-setting"})");
+        const auto token = pair(stored);
+        QVERIFY2(token.ok(), qPrintable(token.errorDescription()));
+        QCOMPARE(token.value(), QStringLiteral("from-setting"));
+        m_settings.remove(PanelConfig::settingsKey());
+    }
+
+    void unreachablePanel()
+    {
         // Nobody listens: the network layer's own failure, unchanged.
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));

@@ -4,6 +4,7 @@ import Orvanta.App
 import Orvanta.Platform
 
 Item {
+    id: window
     width: 430
     height: 900
 
@@ -24,6 +25,64 @@ Item {
             const view = findChild(root, "pairingView")
             tryVerify(() => view.visible && view.height > 0, 5000)
             return view
+        }
+
+        function init() {
+            window.width = 430
+            window.height = 900
+        }
+
+        // A paired line from an earlier test leaves the login screen: back to it.
+        function cleanup() {
+            const login = findChild(root, "loginView")
+            if (login)
+                login.showPairing = false
+            if (appState.hasCreds)
+                appState.logout()
+            tryVerify(() => findChild(root, "loginView") !== null, 5000)
+            // The next test opens the sheet again only once it has finished closing.
+            tryVerify(() => !findChild(root, "pairingSheet").visible, 5000)
+        }
+
+        function test_sheetAtBothSizes_data() {
+            return [
+                { tag: "phone", width: 430, height: 900, panel: false },
+                { tag: "desktop", width: 1280, height: 800, panel: true },
+            ]
+        }
+
+        // Full-window on a phone, a bounded centred panel on a desktop; the keyboard
+        // alone gets through it: Enter asks the panel, Esc closes the sheet.
+        function test_sheetAtBothSizes(data) {
+            window.width = data.width
+            window.height = data.height
+            const view = openSheet()
+            const sheet = findChild(root, "pairingSheet")
+            tryVerify(() => sheet.opened, 5000)
+            compare(sheet.wide, data.panel)
+            if (data.panel) {
+                compare(sheet.width, Theme.formMaxWidth)
+                compare(sheet.x, (data.width - sheet.width) / 2)
+                compare(sheet.height, data.height - 2 * Theme.sheetMargin)
+            } else {
+                compare(sheet.width, data.width)
+                compare(sheet.height, data.height)
+            }
+            // Lines left waiting from before: the cursor starts in the password entry.
+            // Otherwise on "Jetzt koppeln", and Enter asks the panel.
+            const field = findChild(view, "securityPasswordField")
+            if (!appState.hasPendingUnlock) {
+                tryVerify(() => findChild(view, "pairButton").activeFocus, 5000)
+                keyClick(Qt.Key_Return)
+                tryVerify(() => appState.hasError || appState.hasPendingUnlock, 10000)
+            }
+            if (appState.hasPendingUnlock)
+                tryVerify(() => field.activeFocus, 5000)
+
+            keyClick(Qt.Key_Escape)
+            const login = findChild(root, "loginView")
+            tryCompare(login, "showPairing", false, 5000)
+            tryVerify(() => !sheet.visible, 5000)
         }
 
         function test_doneClosesTheSheet() {
@@ -60,6 +119,8 @@ Item {
             const field = findChild(view, "securityPasswordField")
             const unlock = findChild(view, "unlockButton")
             verify(!unlock.enabled)
+            // The password entry takes the cursor as soon as it appears.
+            tryVerify(() => field.activeFocus, 5000)
             field.text = "Gartenzwerg 8"
             mouseClick(unlock)
             tryCompare(error, "text", "Entschlüsselung fehlgeschlagen. Entweder ist das Sicherheits-Passwort falsch, oder die Line wurde für eine andere Player-ID (" + playerId + ") verschlüsselt.", 20000)
