@@ -297,7 +297,11 @@ void TstDownloadsStore::failedTransfer()
 
 void TstDownloadsStore::droppedConnectionResumesOnRetry()
 {
-    m_provider.setFault("movie", DemoProvider::Fault::parse("hangup*1"));
+    // Every request hangs up until the retry. A fault for one request only was
+    // used up now and then on a busy machine by another request (a GET that Qt
+    // sends again by itself after a dropped connection, or one left over from
+    // the test before), and the download then simply finished.
+    m_provider.setFault("movie", DemoProvider::Fault::hangUp());
     DownloadsStore store(dir());
     QSignalSpy done(&store, &DownloadsStore::entryDone);
     const QString id = store.enqueue("Film", movieUrl(QString::number(m_filmId) + ".mp4"), "movie");
@@ -306,6 +310,7 @@ void TstDownloadsStore::droppedConnectionResumesOnRetry()
     const qint64 half = QFileInfo(dir() + "/Film.mp4.part").size();
     QVERIFY(half > 0 && half < filmBytes().size());
 
+    m_provider.clearFaults();
     store.retry(id);
     QVERIFY(!store.entry(id)->errorText);
     QVERIFY(done.wait(10000));
