@@ -22,12 +22,22 @@ std::optional<QString> trimmedId(const std::optional<QString> &id);
 QCoro::Task<std::optional<QByteArray>> fetch(QNetworkAccessManager *network, QUrl url, int timeoutMs);
 
 /// One service's memory for the run: answers by id, and ids that failed.
-/// A failure is final until the app restarts, so each id is asked at most once.
+/// A failure is final until the app restarts or the panel address changes,
+/// so each id is asked at most once per panel.
 template<typename Record>
 struct Memory
 {
     QHash<QString, Record> cache;
     QSet<QString> failed;
+    /// Counts forget() calls, so an answer from the panel asked before is not kept.
+    quint64 generation = 0;
+
+    void forget()
+    {
+        cache.clear();
+        failed.clear();
+        ++generation;
+    }
 };
 
 /// The shared lookup: cached answer, remembered failure, else one request.
@@ -41,10 +51,13 @@ QCoro::Task<std::optional<Record>> lookUp(QPointer<QObject> owner, Memory<Record
         co_return *it;
     if (memory->failed.contains(id) || !url)
         co_return std::nullopt;
+    const quint64 generation = memory->generation;
     const std::optional<QByteArray> body = co_await fetch(network, *url, timeoutMs);
     if (!owner)
         co_return std::nullopt;
     std::optional<Record> record = body ? decode(*body) : std::nullopt;
+    if (memory->generation != generation)
+        co_return record;
     if (!record) {
         memory->failed.insert(id);
         co_return std::nullopt;

@@ -7,6 +7,9 @@ RatingsService::RatingsService(QNetworkAccessManager *network, const PanelConfig
     , m_network(network)
     , m_panel(panel)
 {
+    // Answers and failures belong to the panel that gave them; another
+    // address is asked afresh.
+    connect(panel, &PanelConfig::baseURLChanged, this, [this] { m_memory.forget(); });
 }
 
 QCoro::Task<std::optional<OmdbRatings>> RatingsService::ratings(std::optional<QString> imdbId)

@@ -7,6 +7,9 @@ TmdbService::TmdbService(QNetworkAccessManager *network, const PanelConfig *pane
     , m_network(network)
     , m_panel(panel)
 {
+    // Answers and failures belong to the panel that gave them; another
+    // address is asked afresh.
+    connect(panel, &PanelConfig::baseURLChanged, this, [this] { m_memory.forget(); });
 }
 
 QCoro::Task<std::optional<TmdbMovie>> TmdbService::movie(std::optional<QString> id)

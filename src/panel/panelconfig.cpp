@@ -2,6 +2,8 @@
 
 #include "platform/settingsstore.h"
 
+#include <utility>
+
 
 PanelConfig::PanelConfig(SettingsStore &settings, const QUrl &overrideURL, QObject *parent)
     : QObject(parent)
@@ -11,15 +13,54 @@ PanelConfig::PanelConfig(SettingsStore &settings, const QUrl &overrideURL, QObje
     update();
 }
 
-std::optional<QUrl> PanelConfig::normalized(const QString &text)
+namespace {
+
+enum class Problem { None, Empty, Scheme, Credentials, Invalid };
+
+/// The parsed address and what, if anything, keeps it from being a panel address.
+std::pair<QUrl, Problem> parse(const QString &text)
 {
-    QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        return std::nullopt;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {{}, Problem::Empty};
+    QUrl url(trimmed, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https")
-        return std::nullopt;
+        return {url, Problem::Scheme};
+    if (!url.userInfo().isEmpty())
+        return {url, Problem::Credentials};
+    if (!url.isValid() || url.host().isEmpty())
+        return {url, Problem::Invalid};
     url.setScheme(scheme);
+    return {url, Problem::None};
+}
+
+} // namespace
+
+QString PanelConfig::problemWith(const QString &text)
+{
+    switch (parse(text).second) {
+    case Problem::None:
+        if (normalized(text))
+            return {};
+        break;
+    case Problem::Empty:
+        return QStringLiteral("Bitte eine Panel-Adresse eingeben.");
+    case Problem::Scheme:
+        return QStringLiteral("Die Adresse muss mit http:// oder https:// beginnen.");
+    case Problem::Credentials:
+        return QStringLiteral("Die Adresse darf keinen Benutzernamen und kein Passwort enthalten.");
+    case Problem::Invalid:
+        break;
+    }
+    return QStringLiteral("Das ist keine gültige Adresse, zum Beispiel https://panel.example.org.");
+}
+
+std::optional<QUrl> PanelConfig::normalized(const QString &text)
+{
+    auto [url, problem] = parse(text);
+    if (problem != Problem::None)
+        return std::nullopt;
     url = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
     QString path = url.path(QUrl::FullyEncoded);
     while (path.endsWith(u'/'))

@@ -42,6 +42,9 @@ public:
     /// fragment dropped; absent for anything else (a typo must not send the player
     /// ID to an unexpected place).
     static std::optional<QUrl> normalized(const QString &text);
+    /// Why `text` is no usable panel address, as a German sentence for the
+    /// screen; empty when normalized() accepts it.
+    Q_INVOKABLE static QString problemWith(const QString &text);
 
     QUrl baseURL() const { return m_effective; }
     QString baseURLText() const { return m_effective.toString(); }

@@ -132,6 +132,29 @@ private Q_SLOTS:
         QVERIFY(await(m_ratings->ratings(QStringLiteral("tt2000010"))));
     }
 
+    // A mistyped panel address fails every lookup; once corrected in the
+    // account screen, the next lookups go to the new address, not to the
+    // failures remembered from the old one.
+    void changedAddressIsAskedAfresh()
+    {
+        SettingsStore settings(m_dir.filePath(QStringLiteral("address.json")));
+        PanelConfig config(settings);
+        // Nothing listens on port 1: refused at once.
+        QVERIFY(config.setBaseURL(QStringLiteral("http://127.0.0.1:1")));
+        TmdbService tmdb(&m_network, &config);
+        RatingsService ratings(&m_network, &config);
+        QVERIFY(!await(tmdb.movie(QStringLiteral("10000"))));
+        QVERIFY(!await(ratings.ratings(QStringLiteral("tt2000000"))));
+        QVERIFY(tmdb.hasFailed(QStringLiteral("10000")));
+
+        QVERIFY(config.setBaseURL(m_panel->baseUrl().toString()));
+        QVERIFY(!tmdb.hasFailed(QStringLiteral("10000")));
+        QVERIFY(await(tmdb.movie(QStringLiteral("10000"))));
+        QVERIFY(await(ratings.ratings(QStringLiteral("tt2000000"))));
+        QCOMPARE(tmdbRequests(), 1);
+        QCOMPARE(ratingsRequests(), 1);
+    }
+
     // Ids that cannot name a film are refused before any request.
     void refusedWithoutRequest_data()
     {

@@ -22,30 +22,45 @@ private Q_SLOTS:
         m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
     }
 
+    // What the screen accepts, as what, and the sentence it shows for the rest.
     void normalized_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::addColumn<QString>("problem");  // empty: accepted
 
-        QTest::newRow("plain") << "https://panel.example.org" << "https://panel.example.org";
-        QTest::newRow("trailing slashes") << "https://panel.example.org//" << "https://panel.example.org";
-        QTest::newRow("port and prefix") << " http://127.0.0.1:8080/orvanta/ " << "http://127.0.0.1:8080/orvanta";
-        QTest::newRow("query and fragment dropped") << "https://p.example/?x=1#y" << "https://p.example";
-        QTest::newRow("upper-case scheme") << "HTTPS://p.example" << "https://p.example";
-        QTest::newRow("no scheme") << "panel.example.org" << "";
-        QTest::newRow("other scheme") << "ftp://panel.example.org" << "";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("credentials") << "https://user:pw@panel.example.org" << "";
-        QTest::newRow("empty") << "" << "";
+        const QString scheme = QStringLiteral("Die Adresse muss mit http:// oder https:// beginnen.");
+        const QString invalid = QStringLiteral("Das ist keine gültige Adresse, zum Beispiel https://panel.example.org.");
+        QTest::newRow("plain") << "https://panel.example.org" << "https://panel.example.org" << "";
+        QTest::newRow("trailing slashes") << "https://panel.example.org//" << "https://panel.example.org" << "";
+        QTest::newRow("port and prefix") << " http://127.0.0.1:8080/orvanta/ " << "http://127.0.0.1:8080/orvanta" << "";
+        QTest::newRow("query and fragment dropped") << "https://p.example/?x=1#y" << "https://p.example" << "";
+        QTest::newRow("upper-case scheme") << "HTTPS://p.example" << "https://p.example" << "";
+        QTest::newRow("IPv6 host") << "http://[::1]:9000" << "http://[::1]:9000" << "";
+        QTest::newRow("no scheme") << "panel.example.org" << "" << scheme;
+        QTest::newRow("host and port, no scheme") << "localhost:8080" << "" << scheme;
+        QTest::newRow("other scheme") << "ftp://panel.example.org" << "" << scheme;
+        QTest::newRow("file") << "file:///etc/passwd" << "" << scheme;
+        QTest::newRow("script") << "javascript:alert(1)" << "" << scheme;
+        QTest::newRow("credentials") << "https://user:pw@panel.example.org" << ""
+                                     << "Die Adresse darf keinen Benutzernamen und kein Passwort enthalten.";
+        QTest::newRow("no host") << "https://" << "" << invalid;
+        QTest::newRow("one slash") << "http:/panel.example.org" << "" << invalid;
+        QTest::newRow("blank in host") << "https://panel example.org" << "" << invalid;
+        QTest::newRow("port out of range") << "https://panel.example.org:99999" << "" << invalid;
+        QTest::newRow("empty") << "" << "" << "Bitte eine Panel-Adresse eingeben.";
+        QTest::newRow("blanks only") << " \t " << "" << "Bitte eine Panel-Adresse eingeben.";
     }
     void normalized()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
+        QFETCH(QString, problem);
         const auto url = PanelConfig::normalized(text);
         QCOMPARE(url.has_value(), !expected.isEmpty());
         if (url)
             QCOMPARE(url->toString(), expected);
+        QCOMPARE(PanelConfig::problemWith(text), problem);
     }
 
     void overrideThenStoredThenDefault()
