@@ -7,11 +7,13 @@ import Orvanta.Session
 import Orvanta.Parental
 import Orvanta.Guide
 import Orvanta.Offline
+import Orvanta.Panel
 import Orvanta.Account
 
-// The Konto tab: the active line, parental control, the guide, profiles,
-// recordings and storage counts, logout and the version line, as one form.
-// It keeps only what is being typed; every change goes to the shared objects.
+// The Konto tab: the active line and the panel server, parental control,
+// the guide, profiles, recordings and storage counts, logout and the version
+// line, as one form. It keeps only what is being typed; every change goes to
+// the shared objects. On a wide window the form keeps a readable width, centred.
 Page {
     id: root
     objectName: "accountView"
@@ -21,12 +23,19 @@ Page {
     required property XmltvEpg epg
     required property ProfileStore profiles
     required property Recorder recorder
+    property DownloadsStore downloads: null
+    /// The ResumeStore; typed loosely so the form needs no player module.
+    property QtObject resume: null
+    property PanelConfig panelConfig: null
+    /// The window is past Theme.wideBreakpoint (set by the tab screen).
+    property bool wideWindow: false
 
     readonly property alias model: account
     property alias pinInput: pinField.text
     property alias pinConfirm: confirmField.text
     property alias disablePin: disableField.text
     property alias newProfileName: profileNameField.text
+    property alias panelURLInput: panelUrlField.text
 
     function savePin() {
         if (account.savePin(pinField.text, confirmField.text)) {
@@ -49,6 +58,9 @@ Page {
         }
         return false
     }
+    function applyPanelURL() {
+        account.applyPanelURL(panelUrlField.text)
+    }
     function createProfile() {
         if (account.createProfile(profileNameField.text))
             profileNameField.clear()
@@ -67,6 +79,9 @@ Page {
         epg: root.epg
         profiles: root.profiles
         recorder: root.recorder
+        downloads: root.downloads
+        resume: root.resume
+        panelConfig: root.panelConfig
     }
 
     header: ToolBar {
@@ -74,7 +89,7 @@ Page {
         Label {
             objectName: "titleLabel"
             anchors.left: parent.left
-            anchors.leftMargin: Theme.padding
+            anchors.leftMargin: form.x
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
             color: Theme.textPrimary
@@ -94,16 +109,79 @@ Page {
 
         ColumnLayout {
             id: form
-            x: Theme.padding
+            objectName: "accountColumn"
+            x: (flick.width - width) / 2
             y: 8
-            width: flick.width - 2 * Theme.padding
+            width: root.wideWindow ? Math.min(flick.width - 2 * Theme.padding, Theme.formMaxWidth)
+                                   : flick.width - 2 * Theme.padding
             spacing: 22
 
             FormSection {
                 objectName: "sectionPanel"
                 title: "Panel"
                 ValueRow { objectName: "adresseRow"; label: "Adresse"; value: account.panelAddress }
-                ValueRow { objectName: "benutzerRow"; label: "Benutzer"; value: account.userName; last: true }
+                ValueRow { objectName: "benutzerRow"; label: "Benutzer"; value: account.userName; last: root.panelConfig === null }
+
+                // Where film details, ratings and pairing are asked.
+                FormRow {
+                    objectName: "panelServerRow"
+                    visible: root.panelConfig !== null
+                    Label {
+                        text: "Panel-Server"
+                        color: Theme.textPrimary
+                    }
+                    TextField {
+                        id: panelUrlField
+                        objectName: "panelUrlField"
+                        text: account.panelURL
+                        placeholderText: "https://…"
+                        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                        selectByMouse: true
+                        horizontalAlignment: Text.AlignRight
+                        color: Theme.textSecondary
+                        background: Item {}
+                        Layout.fillWidth: true
+                        Accessible.name: "Panel-Server"
+                        onAccepted: root.applyPanelURL()
+                        // Escape drops what was typed; the field follows the address in force again.
+                        Keys.onEscapePressed: text = Qt.binding(() => account.panelURL)
+                    }
+                }
+                FormRow {
+                    objectName: "panelServerActions"
+                    visible: root.panelConfig !== null
+                    last: account.panelURLMessage === "" && !account.panelURLOverridden
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "panelUrlDefaultButton"
+                        visible: !account.panelURLIsDefault
+                        text: "Standard"
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        onClicked: account.resetPanelURL()
+                    }
+                    Button {
+                        objectName: "panelUrlApplyButton"
+                        text: "Übernehmen"
+                        enabled: panelUrlField.text.trim() !== account.panelURL
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        onClicked: root.applyPanelURL()
+                    }
+                }
+                CaptionRow {
+                    objectName: "panelUrlOverrideNote"
+                    visible: root.panelConfig !== null && account.panelURLOverridden && account.panelURLMessage === ""
+                    text: "Für diesen Start gilt die Adresse aus --panel-url; eine hier gespeicherte gilt ab dem nächsten Start ohne sie."
+                    last: true
+                }
+                CaptionRow {
+                    objectName: "panelUrlMessage"
+                    visible: root.panelConfig !== null && account.panelURLMessage !== ""
+                    text: account.panelURLMessage
+                    textColor: account.panelURLRefused ? Theme.red : Theme.textSecondary
+                    last: true
+                }
             }
 
             FormSection {
@@ -309,11 +387,8 @@ Page {
             FormSection {
                 objectName: "sectionSpeicher"
                 title: "Speicher"
-                visible: speicherRows.count > 0
-                Repeater {
-                    id: speicherRows
-                    model: []
-                }
+                ValueRow { objectName: "downloadsRow"; label: "Downloads"; value: account.downloadsText }
+                ValueRow { objectName: "resumeRow"; label: "Weiterschauen"; value: account.resumeText; last: true }
             }
 
             FormSection {
@@ -440,9 +515,10 @@ Page {
     component CaptionRow: FormRow {
         id: captionRow
         property string text
+        property color textColor: Theme.textSecondary
         Label {
             text: captionRow.text
-            color: Theme.textSecondary
+            color: captionRow.textColor
             font.pixelSize: Theme.caption
             wrapMode: Text.Wrap
             Layout.fillWidth: true

@@ -2,8 +2,11 @@
 
 #include "buildinfo.h"
 #include "guide/xmltvepg.h"
+#include "offline/downloadsstore.h"
 #include "offline/recorder.h"
+#include "panel/panelconfig.h"
 #include "parental/parentalcontrol.h"
+#include "playback/resumestore.h"
 #include "session/appstate.h"
 #include "session/profilestore.h"
 
@@ -28,6 +31,9 @@ ParentalControl *AccountModel::parental() const { return m_parental; }
 XmltvEpg *AccountModel::epg() const { return m_epg; }
 ProfileStore *AccountModel::profiles() const { return m_profiles; }
 Recorder *AccountModel::recorder() const { return m_recorder; }
+DownloadsStore *AccountModel::downloads() const { return m_downloads; }
+ResumeStore *AccountModel::resume() const { return m_resume; }
+PanelConfig *AccountModel::panelConfig() const { return m_panelConfig; }
 
 void AccountModel::setAppState(AppState *app)
 {
@@ -100,6 +106,47 @@ void AccountModel::setRecorder(Recorder *recorder)
         connect(recorder, &Recorder::recordingsCountChanged, this, &AccountModel::refreshCounts);
     Q_EMIT sourcesChanged();
     refreshCounts();
+}
+
+void AccountModel::setDownloads(DownloadsStore *downloads)
+{
+    if (downloads == m_downloads)
+        return;
+    if (m_downloads)
+        disconnect(m_downloads, nullptr, this, nullptr);
+    m_downloads = downloads;
+    // Progress reports come a few times a second; the count follows them,
+    // since a transfer's file appears only once it is complete.
+    if (downloads)
+        connect(downloads, &DownloadsStore::itemsChanged, this, &AccountModel::countDownloads);
+    Q_EMIT sourcesChanged();
+    countDownloads();
+}
+
+void AccountModel::setResume(ResumeStore *resume)
+{
+    if (resume == m_resume)
+        return;
+    if (m_resume)
+        disconnect(m_resume, nullptr, this, nullptr);
+    m_resume = resume;
+    if (resume)
+        connect(resume, &ResumeStore::positionsChanged, this, &AccountModel::countsChanged);
+    Q_EMIT sourcesChanged();
+    Q_EMIT countsChanged();
+}
+
+void AccountModel::setPanelConfig(PanelConfig *config)
+{
+    if (config == m_panelConfig)
+        return;
+    if (m_panelConfig)
+        disconnect(m_panelConfig, nullptr, this, nullptr);
+    m_panelConfig = config;
+    if (config)
+        connect(config, &PanelConfig::baseURLChanged, this, &AccountModel::panelURLChanged);
+    Q_EMIT sourcesChanged();
+    Q_EMIT panelURLChanged();
 }
 
 QString AccountModel::panelAddress() const
@@ -267,8 +314,87 @@ void AccountModel::openRecordingsFolder() const
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
+QString AccountModel::downloadsText() const
+{
+    return QStringLiteral("%1 gespeichert").arg(m_downloadedCount);
+}
+
+int AccountModel::resumeCount() const
+{
+    return m_resume ? m_resume->count() : 0;
+}
+
+QString AccountModel::resumeText() const
+{
+    return QStringLiteral("%1 Titel").arg(resumeCount());
+}
+
+void AccountModel::countDownloads()
+{
+    // A file at the entry's place counts, whether or not the entry says finished.
+    const int count = m_downloads ? m_downloads->finishedCount() : 0;
+    if (count == m_downloadedCount)
+        return;
+    m_downloadedCount = count;
+    Q_EMIT countsChanged();
+}
+
+QString AccountModel::panelURL() const
+{
+    return m_panelConfig ? m_panelConfig->baseURLText() : QString();
+}
+
+bool AccountModel::panelURLIsDefault() const
+{
+    return !m_panelConfig || m_panelConfig->baseURLText() == PanelConfig::defaultBaseURL();
+}
+
+bool AccountModel::panelURLOverridden() const
+{
+    return m_panelConfig && m_panelConfig->isOverridden();
+}
+
+void AccountModel::setPanelURLMessage(const QString &message, bool refused)
+{
+    if (message == m_panelURLMessage && refused == m_panelURLRefused)
+        return;
+    m_panelURLMessage = message;
+    m_panelURLRefused = refused;
+    Q_EMIT panelURLMessageChanged();
+}
+
+bool AccountModel::applyPanelURL(const QString &text)
+{
+    if (!m_panelConfig)
+        return false;
+    if (const QString problem = PanelConfig::problemWith(text); !problem.isEmpty()) {
+        setPanelURLMessage(problem, true);
+        return false;
+    }
+    m_panelConfig->setBaseURL(text);
+    setPanelURLMessage(m_panelConfig->isOverridden()
+                           ? QStringLiteral("Gespeichert. Für diesen Start gilt weiter die Adresse aus --panel-url.")
+                           : QStringLiteral("Gespeichert."),
+                       false);
+    return true;
+}
+
+void AccountModel::resetPanelURL()
+{
+    if (!m_panelConfig)
+        return;
+    m_panelConfig->resetBaseURL();
+    setPanelURLMessage(m_panelConfig->isOverridden()
+                           ? QStringLiteral("Standard gespeichert. Für diesen Start gilt weiter die Adresse aus --panel-url.")
+                           : QStringLiteral("Standard-Server wird verwendet."),
+                       false);
+}
+
 void AccountModel::refreshCounts()
 {
+    // A download's file deleted outside the app is noticed here too.
+    countDownloads();
+
     int recordings = 0;
     if (m_recorder) {
         // Hidden entries count too; a recording package counts once.

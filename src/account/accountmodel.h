@@ -14,17 +14,24 @@ Q_MOC_INCLUDE("session/profilestore.h")
 Q_MOC_INCLUDE("parental/parentalcontrol.h")
 Q_MOC_INCLUDE("guide/xmltvepg.h")
 Q_MOC_INCLUDE("offline/recorder.h")
+Q_MOC_INCLUDE("offline/downloadsstore.h")
+Q_MOC_INCLUDE("playback/resumestore.h")
+Q_MOC_INCLUDE("panel/panelconfig.h")
 
 class AppState;
+class DownloadsStore;
+class PanelConfig;
 class ParentalControl;
 class ProfileStore;
 class Recorder;
+class ResumeStore;
 class XmltvEpg;
 
 /// The account screen's rules and derived texts: the line shown, the PIN
 /// flow and its messages, the locked channels, the guide status, choosing
-/// and creating profiles, the stored counts and the version line. It owns no
-/// stored data; every change goes through the shared state objects.
+/// and creating profiles, the stored counts, the panel server's address and
+/// the version line. It owns no stored data; every change goes through the
+/// shared state objects.
 class AccountModel : public QObject
 {
     Q_OBJECT
@@ -34,6 +41,9 @@ class AccountModel : public QObject
     Q_PROPERTY(XmltvEpg *epg READ epg WRITE setEpg NOTIFY sourcesChanged)
     Q_PROPERTY(ProfileStore *profiles READ profiles WRITE setProfiles NOTIFY sourcesChanged)
     Q_PROPERTY(Recorder *recorder READ recorder WRITE setRecorder NOTIFY sourcesChanged)
+    Q_PROPERTY(DownloadsStore *downloads READ downloads WRITE setDownloads NOTIFY sourcesChanged)
+    Q_PROPERTY(ResumeStore *resume READ resume WRITE setResume NOTIFY sourcesChanged)
+    Q_PROPERTY(PanelConfig *panelConfig READ panelConfig WRITE setPanelConfig NOTIFY sourcesChanged)
 
     /// The line's server address, or "—" without a line.
     Q_PROPERTY(QString panelAddress READ panelAddress NOTIFY lineChanged)
@@ -50,6 +60,24 @@ class AccountModel : public QObject
     /// Entries directly inside the recordings folder, hidden ones included.
     Q_PROPERTY(int recordingsCount READ recordingsCount NOTIFY countsChanged)
     Q_PROPERTY(QString recordingsFolder READ recordingsFolder NOTIFY sourcesChanged)
+    /// Downloads whose file is in the downloads folder, finished or not.
+    Q_PROPERTY(int downloadedCount READ downloadedCount NOTIFY countsChanged)
+    /// "3 gespeichert".
+    Q_PROPERTY(QString downloadsText READ downloadsText NOTIFY countsChanged)
+    /// Stored resume positions.
+    Q_PROPERTY(int resumeCount READ resumeCount NOTIFY countsChanged)
+    /// "12 Titel".
+    Q_PROPERTY(QString resumeText READ resumeText NOTIFY countsChanged)
+    /// The panel server's address in force, "" without a PanelConfig.
+    Q_PROPERTY(QString panelURL READ panelURL NOTIFY panelURLChanged)
+    /// The address in force is the built-in one.
+    Q_PROPERTY(bool panelURLIsDefault READ panelURLIsDefault NOTIFY panelURLChanged)
+    /// True while `--panel-url` decides the address for this run.
+    Q_PROPERTY(bool panelURLOverridden READ panelURLOverridden NOTIFY sourcesChanged)
+    /// Outcome of the last change of the panel address; empty until there is one.
+    Q_PROPERTY(QString panelURLMessage READ panelURLMessage NOTIFY panelURLMessageChanged)
+    /// The last change was refused; `panelURLMessage` says why.
+    Q_PROPERTY(bool panelURLRefused READ panelURLRefused NOTIFY panelURLMessageChanged)
     /// "Orvanta Player 0.1.0 · Build abc1234".
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
 
@@ -61,11 +89,17 @@ public:
     XmltvEpg *epg() const;
     ProfileStore *profiles() const;
     Recorder *recorder() const;
+    DownloadsStore *downloads() const;
+    ResumeStore *resume() const;
+    PanelConfig *panelConfig() const;
     void setAppState(AppState *app);
     void setParental(ParentalControl *parental);
     void setEpg(XmltvEpg *epg);
     void setProfiles(ProfileStore *profiles);
     void setRecorder(Recorder *recorder);
+    void setDownloads(DownloadsStore *downloads);
+    void setResume(ResumeStore *resume);
+    void setPanelConfig(PanelConfig *config);
 
     QString panelAddress() const;
     QString userName() const;
@@ -75,6 +109,15 @@ public:
     QVariantList profileRows() const;
     int recordingsCount() const { return m_recordingsCount; }
     QString recordingsFolder() const;
+    int downloadedCount() const { return m_downloadedCount; }
+    QString downloadsText() const;
+    int resumeCount() const;
+    QString resumeText() const;
+    QString panelURL() const;
+    bool panelURLIsDefault() const;
+    bool panelURLOverridden() const;
+    QString panelURLMessage() const { return m_panelURLMessage; }
+    bool panelURLRefused() const { return m_panelURLRefused; }
     QString versionLine() const;
 
     /// "PIN speichern und Sperre aktivieren"; true when the protection went on
@@ -98,6 +141,12 @@ public:
     /// Counts files afresh (the screen calls it whenever it shows).
     Q_INVOKABLE void refreshCounts();
 
+    /// Stores a new panel address for the panel's later requests; false, with
+    /// the reason in `panelURLMessage`, when it is no http(s) address.
+    Q_INVOKABLE bool applyPanelURL(const QString &text);
+    /// Goes back to the built-in panel address.
+    Q_INVOKABLE void resetPanelURL();
+
     /// A colour from "#RRGGBB" or "RRGGBB" with blanks or tabs around; absent
     /// unless exactly six hexadecimal digits remain.
     static std::optional<QColor> colorFromHex(const QString &text);
@@ -112,15 +161,25 @@ Q_SIGNALS:
     void epgStatusChanged();
     void profileRowsChanged();
     void countsChanged();
+    void panelURLChanged();
+    void panelURLMessageChanged();
 
 private:
     void setPinMessage(const QString &message);
+    void setPanelURLMessage(const QString &message, bool refused);
+    void countDownloads();
 
     QPointer<AppState> m_app;
     QPointer<ParentalControl> m_parental;
     QPointer<XmltvEpg> m_epg;
     QPointer<ProfileStore> m_profiles;
     QPointer<Recorder> m_recorder;
+    QPointer<DownloadsStore> m_downloads;
+    QPointer<ResumeStore> m_resume;
+    QPointer<PanelConfig> m_panelConfig;
     QString m_pinMessage;
+    QString m_panelURLMessage;
+    bool m_panelURLRefused = false;
     int m_recordingsCount = 0;
+    int m_downloadedCount = 0;
 };

@@ -109,6 +109,9 @@ ApplicationWindow {
             epg: Shared.epg
             profiles: Shared.profiles
             recorder: Shared.recorder
+            downloads: Shared.downloads
+            resume: Shared.resume
+            panelConfig: Shared.panelConfig
         }
     }
 

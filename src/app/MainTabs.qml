@@ -126,7 +126,12 @@ Page {
                 property bool created: false
                 objectName: "tab" + modelData.title
                 active: StackLayout.isCurrentItem || created
-                onLoaded: created = true
+                onLoaded: {
+                    created = true
+                    // A screen that declares `wideWindow` lays itself out for a desktop window.
+                    if (item.wideWindow !== undefined)
+                        item.wideWindow = Qt.binding(() => tabs.wide)
+                }
                 sourceComponent: tabs.screens[modelData.title] ?? placeholder
 
                 Component {

@@ -204,6 +204,12 @@ void appendAccountSteps(QList<TourStep> &steps, const TourState &state, bool own
                       memory->addedProfiles.clear();
                   }});
 
+    // The stored counts, below the recordings.
+    steps.append({.name = QStringLiteral("konto-speicher"),
+                  .applies = [](const TourContext &c) { return c.isShown(kAccount); },
+                  .enter = showKonto(QStringLiteral("sectionSpeicher")),
+                  .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("resumeRow")); }});
+
     // "Jetzt aktualisieren" downloads the guide again; the shot waits for its status.
     steps.append({.name = QStringLiteral("konto-epg"),
                   .applies = [](const TourContext &c) {

@@ -8,6 +8,7 @@ import Orvanta.Platform
 // The Downloads tab: storage figures with a low-storage warning, every
 // download with its progress, size or error, and the finished files played
 // in the on-demand player (title "Download", no resume, no next episode).
+// On a wide window the figures and rows keep a readable width, centred.
 Page {
     id: root
     objectName: "downloadsView"
@@ -17,6 +18,11 @@ Page {
     property Component playerComponent: null
     /// The file being played; empty while none is.
     property url playing: ""
+    /// The window is past Theme.wideBreakpoint (set by the tab screen).
+    property bool wideWindow: false
+    /// The column the figures and rows are laid out in.
+    readonly property real columnWidth: wideWindow ? Math.min(width, Theme.formMaxWidth) : width
+    readonly property real columnX: (width - columnWidth) / 2
 
     readonly property alias model: rows
 
@@ -51,8 +57,8 @@ Page {
         background: Rectangle { color: Theme.background }
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: Theme.padding
-            anchors.rightMargin: 4
+            anchors.leftMargin: root.columnX + Theme.padding
+            anchors.rightMargin: root.columnX + 4
             Label {
                 objectName: "titleLabel"
                 text: root.title
@@ -103,8 +109,8 @@ Page {
                 height: speicherColumn.implicitHeight + 2 * Theme.padding
                 radius: Theme.radius
                 // Inset like a grouped list section.
-                width: parent.width - 2 * Theme.padding
-                x: Theme.padding
+                width: root.columnWidth - 2 * Theme.padding
+                x: root.columnX + Theme.padding
 
                 ColumnLayout {
                     id: speicherColumn
@@ -230,7 +236,9 @@ Page {
             required property url localUrl
 
             objectName: "row_" + index
-            width: ListView.view.width
+            // A vertical list leaves its rows' x alone.
+            x: root.columnX
+            width: root.columnWidth
             leftPadding: Theme.padding
             rightPadding: 8
             topPadding: 8

@@ -1,10 +1,14 @@
 #include "account/accountmodel.h"
+#include "offline/downloadsstore.h"
+#include "panel/panelconfig.h"
 #include "parental/parentalcontrol.h"
+#include "playback/resumestore.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
 #include "session/appstate.h"
 #include "session/profilestore.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,6 +161,100 @@ private Q_SLOTS:
         m_model->storeCurrentLine(m_profiles->profiles().at(0).id);
         QVERIFY(m_profiles->hasCreds(m_profiles->profiles().at(0).id));
         QCOMPARE(m_model->profileRows().at(0).toMap().value(QStringLiteral("hasLine")).toBool(), true);
+    }
+
+    // "Downloads" counts the entries whose file is there, finished or not;
+    // "Weiterschauen" the stored positions. Both follow their stores.
+    void storedCounts()
+    {
+        QTemporaryDir folder;
+        const auto entry = [](const QString &title, bool finished) {
+            DownloadEntry e;
+            e.id = QUuid::createUuid();
+            e.title = title;
+            e.remoteURL = QStringLiteral("http://127.0.0.1:9/movie/u/p/1.mp4");
+            e.fileName = title + QStringLiteral(".mp4");
+            e.isFinished = finished;
+            return e;
+        };
+        // A file without the finished mark, a finished entry whose file is
+        // gone, and one with its file.
+        const QList<DownloadEntry> entries = {entry(QStringLiteral("Ohne Marke"), false),
+                                              entry(QStringLiteral("Geloescht"), true),
+                                              entry(QStringLiteral("Fertig"), true)};
+        for (const QString &name : {QStringLiteral("Ohne Marke.mp4"), QStringLiteral("Fertig.mp4")}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        QFile index(folder.filePath(QStringLiteral("index.json")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(DownloadEntry::listToJson(entries));
+        index.close();
+
+        QCOMPARE(m_model->downloadsText(), QStringLiteral("0 gespeichert"));
+        QCOMPARE(m_model->resumeText(), QStringLiteral("0 Titel"));
+
+        DownloadsStore downloads(folder.path());
+        ResumeStore resume(*m_settings);
+        m_model->setDownloads(&downloads);
+        m_model->setResume(&resume);
+        QCOMPARE(m_model->downloadedCount(), 2);
+        QCOMPARE(m_model->downloadsText(), QStringLiteral("2 gespeichert"));
+        QCOMPARE(m_model->resumeText(), QStringLiteral("0 Titel"));
+
+        QSignalSpy counts(m_model.get(), &AccountModel::countsChanged);
+        resume.save(ResumeStore::movieKey(1), 600, 6000);
+        resume.save(ResumeStore::episodeKey(QStringLiteral("901")), 120, 0);
+        QCOMPARE(m_model->resumeText(), QStringLiteral("2 Titel"));
+        QCOMPARE(counts.count(), 2);
+
+        downloads.remove(downloads.entries().constLast().idText());
+        QCOMPARE(m_model->downloadsText(), QStringLiteral("1 gespeichert"));
+        // A file deleted outside the app counts when the screen shows again.
+        QVERIFY(QFile::remove(folder.filePath(QStringLiteral("Ohne Marke.mp4"))));
+        m_model->refreshCounts();
+        QCOMPARE(m_model->downloadsText(), QStringLiteral("0 gespeichert"));
+
+        m_model->setDownloads(nullptr);
+        m_model->setResume(nullptr);
+    }
+
+    // The panel server's address: refused with the reason, stored for the
+    // next requests, and the note while --panel-url decides this run.
+    void panelAddress()
+    {
+        PanelConfig config(*m_settings);
+        m_model->setPanelConfig(&config);
+        QCOMPARE(m_model->panelURL(), PanelConfig::defaultBaseURL());
+        QVERIFY(m_model->panelURLIsDefault());
+
+        QVERIFY(!m_model->applyPanelURL(QStringLiteral("panel.example.org")));
+        QVERIFY(m_model->panelURLRefused());
+        QCOMPARE(m_model->panelURLMessage(), PanelConfig::problemWith(QStringLiteral("panel.example.org")));
+        QCOMPARE(m_model->panelURL(), PanelConfig::defaultBaseURL());
+
+        QSignalSpy changed(m_model.get(), &AccountModel::panelURLChanged);
+        QVERIFY(m_model->applyPanelURL(QStringLiteral(" https://mein-panel.example/ ")));
+        QVERIFY(!m_model->panelURLRefused());
+        QCOMPARE(m_model->panelURLMessage(), QStringLiteral("Gespeichert."));
+        QCOMPARE(m_model->panelURL(), QStringLiteral("https://mein-panel.example"));
+        QCOMPARE(config.providersURL().host(), QStringLiteral("mein-panel.example"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!m_model->panelURLIsDefault());
+
+        m_model->resetPanelURL();
+        QVERIFY(m_model->panelURLIsDefault());
+        QVERIFY(!m_settings->contains(PanelConfig::settingsKey()));
+
+        PanelConfig overridden(*m_settings, QUrl(QStringLiteral("http://127.0.0.1:9000")));
+        m_model->setPanelConfig(&overridden);
+        QVERIFY(m_model->panelURLOverridden());
+        QVERIFY(m_model->applyPanelURL(QStringLiteral("https://mein-panel.example")));
+        QCOMPARE(m_model->panelURL(), QStringLiteral("http://127.0.0.1:9000"));
+        QVERIFY(m_model->panelURLMessage().contains(QStringLiteral("--panel-url")));
+        QCOMPARE(m_settings->stringValue(PanelConfig::settingsKey()), QStringLiteral("https://mein-panel.example"));
+        m_model->setPanelConfig(nullptr);
     }
 
     void colorFromHex_data()

@@ -1,7 +1,10 @@
 #include "demo-provider/demoprovider.h"
 #include "guide/xmltvepg.h"
+#include "offline/downloadsstore.h"
 #include "offline/recorder.h"
+#include "panel/panelconfig.h"
 #include "parental/parentalcontrol.h"
+#include "playback/resumestore.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
 #include "session/appstate.h"
@@ -23,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Orvanta_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_ParentalPlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_GuidePlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_OfflinePlugin)
+Q_IMPORT_QML_PLUGIN(Orvanta_PanelPlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_AccountPlugin)
 
 /// How often the demo provider was asked for its guide.
@@ -67,6 +71,9 @@ public Q_SLOTS:
             m_epg = std::make_unique<XmltvEpg>();
             m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
             m_recorder = std::make_unique<Recorder>();
+            m_downloads = std::make_unique<DownloadsStore>(m_dir.filePath(QStringLiteral("Downloads")));
+            m_resume = std::make_unique<ResumeStore>(*m_settings);
+            m_panel = std::make_unique<PanelConfig>(*m_settings);
         }
         QQmlContext *ctx = engine->rootContext();
         ctx->setContextProperty(QStringLiteral("testAppState"), m_app.get());
@@ -74,11 +81,17 @@ public Q_SLOTS:
         ctx->setContextProperty(QStringLiteral("testEpg"), m_epg.get());
         ctx->setContextProperty(QStringLiteral("testProfiles"), m_profiles.get());
         ctx->setContextProperty(QStringLiteral("testRecorder"), m_recorder.get());
+        ctx->setContextProperty(QStringLiteral("testDownloads"), m_downloads.get());
+        ctx->setContextProperty(QStringLiteral("testResume"), m_resume.get());
+        ctx->setContextProperty(QStringLiteral("testPanel"), m_panel.get());
         ctx->setContextProperty(QStringLiteral("demo"), m_counter.get());
     }
 
     void cleanupTestCase()
     {
+        m_panel.reset();
+        m_resume.reset();
+        m_downloads.reset();
         m_recorder.reset();
         m_profiles.reset();
         m_epg.reset();
@@ -97,6 +110,9 @@ private:
     std::unique_ptr<XmltvEpg> m_epg;
     std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<DownloadsStore> m_downloads;
+    std::unique_ptr<ResumeStore> m_resume;
+    std::unique_ptr<PanelConfig> m_panel;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_accountview, Setup)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Orvanta.Account
+import Orvanta.Platform
 
 Item {
     width: 430
@@ -15,6 +16,9 @@ Item {
         epg: testEpg
         profiles: testProfiles
         recorder: testRecorder
+        downloads: testDownloads
+        resume: testResume
+        panelConfig: testPanel
     }
 
     TestCase {
@@ -57,6 +61,54 @@ Item {
         function test_panelShowsTheLine() {
             compare(findChild(child("adresseRow"), "value").text, testAppState.creds.normalizedHost)
             compare(findChild(child("benutzerRow"), "value").text, "demo")
+        }
+
+        // The eight sections from top to bottom, the storage counts following their stores.
+        function test_sectionsInOrderWithStorageCounts() {
+            const names = ["sectionPanel", "sectionKindersicherung", "sectionEpg", "sectionProfile",
+                           "sectionAufnahmen", "sectionSpeicher", "sectionAbmelden", "versionLine"]
+            let lastY = -1
+            for (const name of names) {
+                const y = settled(child(name)).y
+                verify(y > lastY, name)
+                lastY = y
+            }
+            compare(findChild(child("downloadsRow"), "value").text, "0 gespeichert")
+            compare(findChild(child("resumeRow"), "value").text, "0 Titel")
+            testResume.save("movie:7", 600, 6000)
+            tryCompare(findChild(child("resumeRow"), "value"), "text", "1 Titel")
+            testResume.remove("movie:7")
+            tryCompare(findChild(child("resumeRow"), "value"), "text", "0 Titel")
+        }
+
+        // The panel server: a wrong address is refused with the reason and
+        // changes nothing; a right one is used from then on.
+        function test_panelServerAddress() {
+            const field = child("panelUrlField")
+            const message = child("panelUrlMessage")
+            compare(field.text, "https://panel.orvanta.app")
+            verify(!child("panelUrlDefaultButton").visible)
+
+            typeInto("panelUrlField", "panel.example.org")
+            keyClick(Qt.Key_Return)
+            tryCompare(message, "text", "Die Adresse muss mit http:// oder https:// beginnen.")
+            verify(message.visible)
+            verify(Qt.colorEqual(message.textColor, Theme.red))
+            compare(testPanel.baseURL, "https://panel.orvanta.app")
+            compare(field.text, "panel.example.org")
+
+            typeInto("panelUrlField", "https://mein-panel.example/")
+            press("panelUrlApplyButton")
+            tryCompare(testPanel, "baseURL", "https://mein-panel.example")
+            compare(message.text, "Gespeichert.")
+            verify(!Qt.colorEqual(message.textColor, Theme.red))
+            // The field shows the address as it is used.
+            compare(field.text, "https://mein-panel.example")
+            verify(!child("panelUrlApplyButton").enabled)
+
+            press("panelUrlDefaultButton")
+            tryCompare(testPanel, "baseURL", "https://panel.orvanta.app")
+            compare(field.text, "https://panel.orvanta.app")
         }
 
         function test_pinMessages_data() {

@@ -1,7 +1,9 @@
 #include "app/compositionroot.h"
 #include "demo-provider/demoprovider.h"
 #include "guide/xmltvepg.h"
+#include "offline/downloadsstore.h"
 #include "offline/recorder.h"
+#include "panel/panelconfig.h"
 #include "parental/parentalcontrol.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
@@ -51,12 +53,16 @@ public slots:
             m_epg = std::make_unique<XmltvEpg>();
             m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
             m_recorder = std::make_unique<Recorder>();
+            m_downloads = std::make_unique<DownloadsStore>(m_dir.filePath(QStringLiteral("Downloads")));
+            m_panel = std::make_unique<PanelConfig>(*m_settings);
         }
         engine->rootContext()->setContextProperty(QStringLiteral("guideStore"), m_epg.get());
         engine->rootContext()->setContextProperty(QStringLiteral("profileStore"), m_profiles.get());
         engine->rootContext()->setContextProperty(QStringLiteral("recorderStore"), m_recorder.get());
         engine->rootContext()->setContextProperty(QStringLiteral("parentalControl"), m_parental.get());
         engine->rootContext()->setContextProperty(QStringLiteral("appState"), m_app.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("downloadsStore"), m_downloads.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("panelConfigStore"), m_panel.get());
         engine->rootContext()->setContextProperty(QStringLiteral("demo"), m_control.get());
         engine->rootContext()->setContextProperty(QStringLiteral("demoUrl"), m_demo->baseUrl().toString());
     }
@@ -78,6 +84,8 @@ private:
     std::unique_ptr<XmltvEpg> m_epg;
     std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<DownloadsStore> m_downloads;
+    std::unique_ptr<PanelConfig> m_panel;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(tst_appscreens, Setup)

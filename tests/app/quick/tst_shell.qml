@@ -1,20 +1,53 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import Orvanta.Account
 import Orvanta.App
+import Orvanta.Offline
 import Orvanta.Platform
 
 // The shell at a phone's and at a desktop window's width: the bottom tab bar
 // or the navigation rail (same tabs, same order), and sheets that fill the
-// window or open as a bounded centred panel.
+// window or open as a bounded centred panel, and the Konto and Downloads
+// forms at a readable width.
 Item {
     id: window
     width: 1280
     height: 800
 
+    // The session's objects under names the screens' own properties do not hide.
+    readonly property var session: appState
+    readonly property var downloadsOfSession: downloadsStore
+    readonly property var panelOfSession: panelConfigStore
+
     Component {
         id: tabsComponent
         MainTabs {}
+    }
+
+    Component {
+        id: formTabsComponent
+        MainTabs {
+            screens: ({ "Downloads": downloadsScreen, "Konto": accountScreen })
+        }
+    }
+    Component {
+        id: downloadsScreen
+        DownloadsView {
+            downloads: window.downloadsOfSession
+        }
+    }
+    Component {
+        id: accountScreen
+        AccountView {
+            appState: window.session
+            parental: parentalControl
+            epg: guideStore
+            profiles: profileStore
+            recorder: recorderStore
+            downloads: window.downloadsOfSession
+            panelConfig: window.panelOfSession
+        }
     }
 
     Component {
@@ -101,6 +134,54 @@ Item {
             compare(tabs.currentIndex, 4)
             keyClick(Qt.Key_1, Qt.ControlModifier)
             compare(tabs.currentIndex, 0)
+        }
+
+        // Konto and Downloads: a centred column of bounded width beside the
+        // rail; below the breakpoint the phone's full-width form.
+        function test_formsKeepAReadableWidth_data() {
+            return [
+                { tag: "phone", width: 430, height: 900, wide: false },
+                { tag: "desktop", width: 1280, height: 800, wide: true },
+            ]
+        }
+
+        function test_formsKeepAReadableWidth(data) {
+            window.width = data.width
+            window.height = data.height
+            const tabs = createTemporaryObject(formTabsComponent, window, { width: data.width, height: data.height })
+            const page = data.width - (data.wide ? findChild(tabs, "navigationRail").width : 0)
+
+            tabs.showTab(4)
+            tryVerify(() => shown(findChild(tabs, "accountView")))
+            const account = findChild(tabs, "accountView")
+            compare(account.width, page)
+            compare(account.wideWindow, data.wide)
+            const column = findChild(account, "accountColumn")
+            waitForRendering(account)
+            const formWidth = data.wide ? Theme.formMaxWidth : page - 2 * Theme.padding
+            compare(column.width, formWidth)
+            compare(column.mapToItem(account, 0, 0).x, (page - formWidth) / 2)
+            verify(shown(findChild(account, "sectionSpeicher")))
+            verify(shown(findChild(account, "panelUrlField")))
+
+            tabs.showTab(3)
+            tryVerify(() => shown(findChild(tabs, "downloadsView")))
+            const downloads = findChild(tabs, "downloadsView")
+            compare(downloads.wideWindow, data.wide)
+            tryVerify(() => shown(findChild(downloads, "speicherSection")))
+            const figures = findChild(downloads, "speicherSection")
+            const columnWidth = data.wide ? Theme.formMaxWidth : page
+            compare(figures.width, columnWidth - 2 * Theme.padding)
+            compare(figures.mapToItem(downloads, 0, 0).x, (page - columnWidth) / 2 + Theme.padding)
+
+            // Narrowing the window past the breakpoint gives the phone's form back.
+            if (data.wide) {
+                tabs.width = 800
+                tabs.showTab(4)
+                tryCompare(account, "wideWindow", false)
+                tryCompare(column, "width", 800 - 2 * Theme.padding)
+                compare(column.mapToItem(account, 0, 0).x, Theme.padding)
+            }
         }
 
         function test_sheetFillsOrIsBounded_data() {

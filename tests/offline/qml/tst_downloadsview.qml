@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Orvanta.Offline
+import Orvanta.Platform
 
 // What a user sees and does on the Downloads tab.
 Item {
@@ -22,6 +23,10 @@ Item {
         when: windowShown
 
         property var view: null
+
+        function init() {
+            window.width = 430
+        }
 
         function open(entries, frei, gesamt) {
             const store = fixture.makeStore(entries, frei, gesamt)
@@ -102,6 +107,35 @@ Item {
             compare(store.count, 1)
             compare(store.items[0].title, "Fertig")
             verify(!button.visible)
+        }
+
+        // A desktop window keeps the figures and the rows in one readable
+        // column, centred; a phone's stays edge to edge.
+        function test_columnOnAWideWindow_data() {
+            return [
+                { tag: "phone", width: 430, wide: false },
+                { tag: "desktop", width: 1192, wide: true },
+            ]
+        }
+        function test_columnOnAWideWindow(data) {
+            window.width = data.width
+            const store = open([{ title: "Fertig", state: "finished", size: 1500000 }], 50000000000, 64000000000)
+            view.wideWindow = data.wide
+            waitForRendering(view)
+            const columnWidth = data.wide ? Theme.formMaxWidth : data.width
+            const columnX = (data.width - columnWidth) / 2
+            const r = row(0)
+            compare(r.mapToItem(view, 0, 0).x, columnX)
+            compare(r.width, columnWidth)
+            const figures = child("speicherSection")
+            compare(figures.mapToItem(view, 0, 0).x, columnX + Theme.padding)
+            compare(figures.width, columnWidth - 2 * Theme.padding)
+            // The row's own buttons sit at the column's edge and still work.
+            const trash = child("trashButton", r)
+            const right = trash.mapToItem(view, trash.width, 0).x
+            verify(right <= columnX + columnWidth && right > columnX + columnWidth - 48, right)
+            mouseClick(trash)
+            compare(store.count, 0)
         }
 
         function test_runningTransfer() {
