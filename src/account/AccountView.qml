@@ -127,6 +127,7 @@ Page {
                     objectName: "panelServerRow"
                     visible: root.panelConfig !== null
                     Label {
+                        id: panelServerLabel
                         text: "Panel-Server"
                         color: Theme.textPrimary
                     }
@@ -135,6 +136,8 @@ Page {
                         objectName: "panelUrlField"
                         text: account.panelURL
                         placeholderText: "https://…"
+                        // Reads as the value beside it, as in the rows above.
+                        font: panelServerLabel.font
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                         selectByMouse: true
                         horizontalAlignment: Text.AlignRight

@@ -24,6 +24,12 @@ Item {
     property color maskColor: Theme.background
     readonly property bool ready: image.status === Image.Ready
     readonly property alias status: image.status
+    /// Device pixels per layout pixel of the decoded picture's requested size.
+    /// Bitmaps are asked at the screen's density; for SVG and PDF (recognised
+    /// by the address's ending, as Qt does) Qt itself multiplies the size by
+    /// the density, so they are asked at the layout's size.
+    readonly property real decodeRatio: /(svgz?|pdf)$/.test(poster.source.toString().split(/[?#]/)[0])
+                                        ? 1 : Screen.devicePixelRatio
 
     implicitWidth: 110
     implicitHeight: 160
@@ -52,8 +58,8 @@ Item {
         visible: poster.ready
         clip: poster.crop
         fillMode: poster.crop ? Image.PreserveAspectCrop : Image.PreserveAspectFit
-        sourceSize: Qt.size(Math.ceil(poster.width * Screen.devicePixelRatio),
-                            Math.ceil(poster.height * Screen.devicePixelRatio))
+        sourceSize: Qt.size(Math.ceil(poster.width * poster.decodeRatio),
+                            Math.ceil(poster.height * poster.decodeRatio))
         smooth: true
         mipmap: false
     }

@@ -2,7 +2,7 @@ import QtQuick
 import Orvanta.Platform
 
 // A channel logo in a 52 × 32 box with rounded corners, or the "tv"
-// placeholder while there is none. The picture is painted through a
+// placeholder while there is none. Painted at the screen's pixel density. The picture is painted through a
 // rounded mask on a Canvas: Qt 6.4 has no way to clip an Image to a rounded
 // rectangle without a compiled shader or an extra module.
 Item {
@@ -76,11 +76,15 @@ Item {
             ctx.beginPath()
             ctx.roundedRect(0, 0, width, height, 4, 4)
             ctx.clip()
-            // Scaled to fit, centred.
+            // Scaled to fit, centred. The picture is drawn at its own size
+            // under a scaling transform: given a smaller size, Canvas would
+            // first shrink it without smoothing to the layout's size, which
+            // loses detail and leaves it blurred on a high-density screen.
+            // The transform is resolved at the device's pixels, smoothly.
             const scale = Math.min(width / size.width, height / size.height)
-            const w = size.width * scale
-            const h = size.height * scale
-            ctx.drawImage(loaded, (width - w) / 2, (height - h) / 2, w, h)
+            ctx.translate((width - size.width * scale) / 2, (height - size.height * scale) / 2)
+            ctx.scale(scale, scale)
+            ctx.drawImage(loaded, 0, 0, size.width, size.height)
         }
     }
 }
