@@ -237,6 +237,7 @@ Page {
         id: pairingSheet
         objectName: "pairingSheet"
         panelWidth: Theme.formMaxWidth
+        fitContent: true
         onClosed: {
             login.showPairing = false
             pairingButton.forceActiveFocus()

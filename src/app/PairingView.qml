@@ -46,7 +46,21 @@ Page {
 
     // The cursor starts where the next step is: the password entry when lines
     // wait to be unlocked, otherwise "Jetzt koppeln".
-    Component.onCompleted: (app.hasPendingUnlock ? securityField : pairButton).focus = true
+    // A refused login on the screen below is no message of this sheet.
+    Component.onCompleted: {
+        if (!app.isLoading && !app.isUnlocking)
+            app.clearError()
+        const first = app.hasPendingUnlock ? securityField : pairButton
+        first.focus = true
+    }
+
+    /// On a wide window the sheet is as tall as its sections (up to the window).
+    contentHeight: form.implicitHeight + 2 * Theme.padding
+
+    // What just appeared at the bottom (the password entry, a message) is scrolled into sight.
+    function revealEnd() {
+        Qt.callLater(() => flick.contentY = Math.max(0, flick.contentHeight - flick.height))
+    }
 
     Keys.onReturnPressed: submit()
     Keys.onEnterPressed: submit()
@@ -56,12 +70,17 @@ Page {
         target: pairing.app
         // The password entry appears: the cursor goes there.
         function onPendingUnlockChanged() {
-            if (pairing.app.hasPendingUnlock)
+            if (pairing.app.hasPendingUnlock) {
                 Qt.callLater(securityField.forceActiveFocus)
+                pairing.revealEnd()
+            }
         }
         // A refused password stays selected, so typing replaces it.
         function onErrorTextChanged() {
-            if (pairing.app.hasError && pairing.app.hasPendingUnlock && securityField.activeFocus)
+            if (!pairing.app.hasError)
+                return
+            pairing.revealEnd()
+            if (pairing.app.hasPendingUnlock && securityField.activeFocus)
                 securityField.selectAll()
         }
         function onCredsChanged() {
@@ -165,6 +184,7 @@ Page {
         id: flick
         anchors.fill: parent
         contentHeight: form.implicitHeight + 2 * Theme.padding
+        clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 

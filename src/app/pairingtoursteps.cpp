@@ -57,6 +57,8 @@ void appendPairingSteps(QList<TourStep> &steps, const LaunchOptions &launch)
     if (!launch.panelURL().isValid())
         return;
     const auto network = std::make_shared<QNetworkAccessManager>();
+    // The session outlives the sheet; the last step reads it after the sheet has closed.
+    const auto app = std::make_shared<QPointer<AppState>>();
     const auto onSheet = [](const TourContext &c) { return c.isShown(kView); };
     const auto hasLines = [](const TourContext &c) { return c.isShown(QStringLiteral("unlockSection")); };
 
@@ -65,7 +67,8 @@ void appendPairingSteps(QList<TourStep> &steps, const LaunchOptions &launch)
                   .enter = [](const TourContext &c) {
                       c.setProperty(QStringLiteral("loginView"), "showPairing", true);
                   },
-                  .ready = [](const TourContext &c) {
+                  .ready = [app](const TourContext &c) {
+                      *app = session(c);
                       return c.isShown(kView) && !c.property(QStringLiteral("playerIdValue"), "text").toString().isEmpty();
                   }});
     steps.append({.name = QStringLiteral("kopplung-keine-line"),
@@ -74,7 +77,11 @@ void appendPairingSteps(QList<TourStep> &steps, const LaunchOptions &launch)
                       if (AppState *app = session(c))
                           app->startPairWithPanel();
                   },
-                  .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("pairingErrorLabel")); }});
+                  // A login error from before may still stand: wait for the panel's answer.
+                  .ready = [](const TourContext &c) {
+                      return c.property(QStringLiteral("pairingErrorLabel"), "text").toString().startsWith(
+                          QStringLiteral("Das Panel hat dieser Player-ID noch keine Line zugewiesen."));
+                  }});
     steps.append({.name = QStringLiteral("kopplung-passwort"),
                   .applies = onSheet,
                   .enter = [network](const TourContext &c) { assignLineThenPair(c, network.get()); },
@@ -91,6 +98,9 @@ void appendPairingSteps(QList<TourStep> &steps, const LaunchOptions &launch)
     steps.append({.name = QStringLiteral("kopplung-live"),
                   .applies = hasLines,
                   .enter = [](const TourContext &c) { tryPassword(c, kSecurity); },
-                  .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("tabLive")); },
+                  .ready = [app](const TourContext &c) {
+                      return c.isShown(QStringLiteral("tabLive")) && *app && (*app)->streamCount() > 0
+                          && !(*app)->isLoading();
+                  },
                   .timeoutMs = 30000});
 }

@@ -574,6 +574,11 @@ void AppState::startUnlock(const QString &securityPassword)
     unlock(securityPassword);
 }
 
+void AppState::clearError()
+{
+    setErrorText(std::nullopt);
+}
+
 void AppState::startLoad()
 {
     load();

@@ -146,6 +146,9 @@ public:
     Q_INVOKABLE void logout();
     Q_INVOKABLE void startPairWithPanel();
     Q_INVOKABLE void startUnlock(const QString &securityPassword);
+    /// Drops a message that belongs to an earlier attempt (a refused login when the pairing
+    /// sheet opens); an operation that is still running reports as usual.
+    Q_INVOKABLE void clearError();
     /// Addresses for QML; an empty URL when there is none.
     Q_INVOKABLE QUrl liveAddress(const LiveStream &channel) const;
     Q_INVOKABLE QUrl filmAddress(const VodStream &film) const;

@@ -63,7 +63,9 @@ Item {
             if (data.panel) {
                 compare(sheet.width, Theme.formMaxWidth)
                 compare(sheet.x, (data.width - sheet.width) / 2)
-                compare(sheet.height, data.height - 2 * Theme.sheetMargin)
+                // As tall as its sections, centred, never beyond the window's margins.
+                verify(sheet.height > 300 && sheet.height <= data.height - 2 * Theme.sheetMargin, sheet.height)
+                compare(sheet.y, Math.round((data.height - sheet.height) / 2))
             } else {
                 compare(sheet.width, data.width)
                 compare(sheet.height, data.height)
