@@ -3,8 +3,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace {
 const QString kHlsExtension = QStringLiteral(".m3u8");
+
+// A byte count as the index holds it: a JSON number, so a double. One that no
+// qint64 holds (1e300, NaN from a hand-edited file) is a damaged entry, not a
+// count to convert.
+std::optional<qint64> byteCount(const QJsonValue &v)
+{
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d <= -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(d);
+}
 }
 
 QString DownloadEntry::kindName(Kind kind)
@@ -78,12 +91,18 @@ std::optional<DownloadEntry> DownloadEntry::fromJson(const QJsonObject &o)
     e.remoteURL = remote.toString();
     e.fileName = file.toString();
     e.kind = *k;
-    e.bytesReceived = qint64(received.toDouble());
-    e.isFinished = finished.toBool();
-    if (total.isDouble())
-        e.bytesTotal = qint64(total.toDouble());
-    else if (!total.isUndefined() && !total.isNull())
+    const std::optional<qint64> receivedCount = byteCount(received);
+    if (!receivedCount)
         return std::nullopt;
+    e.bytesReceived = *receivedCount;
+    e.isFinished = finished.toBool();
+    if (total.isDouble()) {
+        e.bytesTotal = byteCount(total);
+        if (!e.bytesTotal)
+            return std::nullopt;
+    } else if (!total.isUndefined() && !total.isNull()) {
+        return std::nullopt;
+    }
     if (error.isString())
         e.errorText = error.toString();
     else if (!error.isUndefined() && !error.isNull())

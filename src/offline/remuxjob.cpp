@@ -1,5 +1,6 @@
 #include "remuxjob.h"
 
+#include "offline/openingguard.h"
 #include "offline/remuxcopy.h"
 
 #include "platform/logging.h"
@@ -204,12 +205,14 @@ void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate)
         post(result);
     };
 
+    OpeningGuard guard; // outlives the context
     AVFormatContext *raw = avformat_alloc_context();
     if (!raw) {
         fail(AVERROR(ENOMEM));
         return;
     }
     raw->interrupt_callback = {interruptRequested, &m_stopRequested};
+    guard.install(raw);
     Options inOpts;
     // Nested opens (playlists, segments, keys) inherit this list, so a
     // playlist cannot point the reader at local files or other protocols.
@@ -225,6 +228,7 @@ void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate)
         fail(err);
         return;
     }
+    guard.disarm();
     if (in->duration != AV_NOPTS_VALUE && in->duration > 0) {
         const double duration = double(in->duration) / AV_TIME_BASE;
         QMetaObject::invokeMethod(this, [this, duration] { m_sourceDuration = duration; }, Qt::QueuedConnection);

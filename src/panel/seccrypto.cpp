@@ -81,8 +81,11 @@ std::optional<QByteArray> SecCrypto::fromBase64Strict(const QString &text)
 {
     if (!isStrictBase64(text))
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    const QByteArray latin1 = text.toLatin1();
+    auto decoded = QByteArray::fromBase64Encoding(latin1, QByteArray::AbortOnBase64DecodingErrors);
+    // The last character before padding may carry bits that decoding drops
+    // ("QR==" reads as "QQ=="); only the one spelling the encoder writes counts.
+    if (!decoded || decoded.decoded.toBase64() != latin1)
         return std::nullopt;
     return std::move(decoded.decoded);
 }

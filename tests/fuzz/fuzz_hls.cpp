@@ -9,6 +9,7 @@
 // number N (3.ts, 1.m3u8, 12_seg.ts) gets part N, others are not found.
 #include "fuzzsupport.h"
 
+#include "offline/openingguard.h"
 #include "offline/remuxcopy.h"
 
 #include <QList>
@@ -30,6 +31,9 @@ struct Source
     QList<QByteArray> parts;
     std::chrono::steady_clock::time_point deadline;
 };
+
+// The input being read; the context's opaque belongs to the opening guard.
+const Source *current = nullptr;
 
 // One part being read.
 struct Reader
@@ -86,11 +90,11 @@ void closePart(AVIOContext *pb)
     avio_context_free(&pb);
 }
 
-int ioOpen(AVFormatContext *s, AVIOContext **pb, const char *url, int flags, AVDictionary **)
+int ioOpen(AVFormatContext *, AVIOContext **pb, const char *url, int flags, AVDictionary **)
 {
     if (flags & AVIO_FLAG_WRITE)
         return AVERROR(EACCES);
-    const auto *source = static_cast<const Source *>(s->opaque);
+    const Source *source = current;
     const char *name = std::strrchr(url, '/');
     name = name ? name + 1 : url;
     qsizetype n = 0;
@@ -139,10 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     AVFormatContext *raw = avformat_alloc_context();
     FuzzSupport::check(raw != nullptr, "avformat_alloc_context");
-    raw->opaque = &source;
+    current = &source;
+    OpeningGuard guard; // outlives the context
     raw->io_open = ioOpen;
     raw->io_close2 = ioClose;
     raw->interrupt_callback = {interrupt, &source};
+    guard.install(raw);
     raw->pb = openPart(source.parts.at(0)); // ours to free: custom I/O
     AVIOContext *top = raw->pb;
     AVDictionary *opts = nullptr;
@@ -155,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     av_dict_free(&opts);
     if (err >= 0) {
         if (avformat_find_stream_info(raw, nullptr) >= 0) {
+            guard.disarm();
             const qint64 minimum = FuzzSupport::hash(data, size) % 2 ? 1'500'000 : 0;
             double last = 0;
             const RemuxCopy::Outcome o = RemuxCopy::run(raw, output, minimum, [&](double seconds) {

@@ -441,6 +441,13 @@ void TstDownloadsStore::unreadableIndexStartsEmptyAndIsKept()
     DownloadsStore store(dir());
     QCOMPARE(store.count(), 0);
     QCOMPARE(readAll(dir() + "/index.unlesbar.json"), json);
+
+    // A byte count no qint64 holds is damage as well, not a number to convert.
+    for (const char *key : {"bytesReceived", "bytesTotal"}) {
+        QJsonObject huge = e.toJson();
+        huge.insert(QLatin1String(key), 1e300);
+        QVERIFY2(!DownloadEntry::listFromJson(QJsonDocument(QJsonArray{huge}).toJson()), key);
+    }
 }
 
 void TstDownloadsStore::hlsPicksVariantAndPlaysWhole()

@@ -141,6 +141,11 @@ private Q_SLOTS:
         QTest::newRow("one bit changed") << QString::fromLatin1(flipped.toBase64()) << m_device << false;
         QTest::newRow("27 bytes") << QString::fromLatin1(raw.left(27).toBase64()) << m_device << false;
         QTest::newRow("empty text") << QString() << m_device << false;
+        // '4' and '5' differ only in the two bits the padding drops: the same bytes, spelled otherwise.
+        QVERIFY(server.endsWith(QLatin1String("4=")));
+        QString spareBits = server;
+        spareBits[spareBits.size() - 2] = QLatin1Char('5');
+        QTest::newRow("spare bits set before the padding") << spareBits << m_device << false;
         QTest::newRow("line break in base64") << server.left(8) + QLatin1Char('\n') + server.mid(8) << m_device << false;
         QTest::newRow("authentic but not utf-8") << fixtures().value(QLatin1String("not_utf8")).toString() << m_device
                                                  << false;
