@@ -114,7 +114,9 @@ bool EpgIndexFile::write(const EpgData &data, const QString &path)
         out.push_back(']');
     }
     out.push_back('}');
-    return flush() && file.flush();
+    // On disk before the caller renames it over the old index, so not even a
+    // power cut leaves a renamed but empty file.
+    return flush() && file.flush() && ::fdatasync(file.handle()) == 0;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "erinnerungenstore.h"
 
+#include "platform/logging.h"
 #include "platform/notificationcenter.h"
 #include "platform/settingsstore.h"
 
@@ -93,19 +94,29 @@ void ErinnerungenStore::laden()
         return;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        unlesbarAufheben(*data);
         return;
+    }
     QList<Erinnerung> list;
     for (const QJsonValue &value : doc.array()) {
         // One bad record makes the whole list unreadable, as for any stored
         // value that does not decode: better empty than half right.
         const auto erinnerung = Erinnerung::fromJson(value);
-        if (!erinnerung)
+        if (!erinnerung) {
+            unlesbarAufheben(*data);
             return;
+        }
         list.append(*erinnerung);
     }
     sortByStart(list);
     m_geplant = list;
+}
+
+void ErinnerungenStore::unlesbarAufheben(const QByteArray &data)
+{
+    qCWarning(lcGuide) << "the stored reminders cannot be read; kept under" << unlesbarKey() << "and starting empty";
+    m_settings->setData(unlesbarKey(), data);
 }
 
 void ErinnerungenStore::sichern()

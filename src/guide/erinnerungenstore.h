@@ -23,9 +23,13 @@ class ErinnerungenStore : public QObject
 
 public:
     static QString speicherKey() { return QStringLiteral("erinnerungen.v1"); }
+    /// Where a stored list that cannot be read is kept, so that the next
+    /// write does not overwrite it.
+    static QString unlesbarKey() { return QStringLiteral("erinnerungen.v1.unlesbar"); }
 
     /// Loads the stored reminders and drops those whose programme began more
-    /// than a minute ago.
+    /// than a minute ago. A list that cannot be read is moved to unlesbarKey()
+    /// with a warning, and the store starts empty.
     ErinnerungenStore(SettingsStore *settings, NotificationCenter *center, QObject *parent = nullptr);
 
     QList<Erinnerung> geplant() const { return m_geplant; }
@@ -47,6 +51,7 @@ signals:
 
 private:
     void laden();
+    void unlesbarAufheben(const QByteArray &data);
     void sichern();
     void aufraeumen();
 

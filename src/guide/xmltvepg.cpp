@@ -4,6 +4,7 @@
 #include "xmltvparser.h"
 
 #include "platform/apppaths.h"
+#include "platform/damagedfile.h"
 #include "platform/logging.h"
 
 #include <QDateTime>
@@ -21,6 +22,11 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace {
 const QString kLoading = QStringLiteral("EPG wird geladen …");
 const QString kDownloading = QStringLiteral("EPG wird heruntergeladen …");
@@ -28,6 +34,7 @@ const QString kParsing = QStringLiteral("EPG wird ausgewertet …");
 const QString kBadUrl = QStringLiteral("EPG-Adresse ungültig");
 const QString kDownloadFailed = QStringLiteral("EPG-Download fehlgeschlagen");
 const QString kUnreadable = QStringLiteral("EPG konnte nicht gelesen werden");
+const QString kIndexRebuilt = QStringLiteral("Der gespeicherte EPG-Index war beschädigt und wurde neu erstellt.");
 
 // A downloaded guide is good for a day; after that a new one is fetched.
 constexpr qint64 kMaxGuideAgeSeconds = 86400;
@@ -57,13 +64,35 @@ auto runUserInitiated(F &&f)
     });
 }
 
-std::shared_ptr<const EpgData> loadCachedIndex(const QString &path)
+struct CachedIndex
+{
+    std::shared_ptr<const EpgData> data;
+    bool damaged = false;
+};
+
+CachedIndex loadCachedIndex(const QString &path)
 {
     // The index carries the date of the guide it was made from (see completeIndexWrite).
     const QFileInfo info(path);
     if (!info.exists() || !isFresh(info))
-        return nullptr;
-    return EpgIndexFile::read(path);
+        return {};
+    CachedIndex cached{EpgIndexFile::read(path)};
+    if (cached.data)
+        return cached;
+    // Written only by rename, the index is never half there after a crash; one that
+    // does not read was changed by someone else. It is rebuilt from the guide file,
+    // and the damaged one is kept for a look (only the latest: this is a cache).
+    cached.damaged = true;
+    const QString kept = DamagedFile::keepAside(path);
+    DamagedFile::pruneKept(path, 1);
+    qCWarning(lcGuide) << "the guide index" << path << "cannot be read; kept as" << kept << "and rebuilt";
+    return cached;
+}
+
+// Replaces `target` by `source` in one step: a crash leaves the old file or the new one.
+bool replaceFile(const QString &source, const QString &target)
+{
+    return ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
 }
 } // namespace
 
@@ -73,6 +102,14 @@ XmltvEpg::XmltvEpg(QNetworkAccessManager *network, QObject *parent)
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     connect(&m_indexWriter, &QFutureWatcher<bool>::finished, this, &XmltvEpg::completeIndexWrite);
+    // Work files of a download or an index write that a crash cut off; one
+    // still being written was touched more recently than this.
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QFileInfoList parts = QDir(cacheDirectory()).entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &part : parts) {
+        if (part.lastModified() < stale)
+            QFile::remove(part.absoluteFilePath());
+    }
 }
 
 XmltvEpg::~XmltvEpg()
@@ -116,8 +153,8 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
     const std::shared_ptr<bool> alive = m_alive;
     const QString index = indexPath();
     const QUrl url(urlString, QUrl::StrictMode);
-    std::shared_ptr<const EpgData> cached;
-    QFuture<std::shared_ptr<const EpgData>> reading;
+    CachedIndex cached;
+    QFuture<CachedIndex> reading;
     bool downloaded = false;
     QFileInfo xml;
     bool haveXml = false;
@@ -132,8 +169,8 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
     }
     if (!*alive)
         co_return;
-    if (cached) {
-        publish(std::move(cached));
+    if (cached.data) {
+        publish(std::move(cached.data));
         setReady(true);
         finishLoad({});
         co_return;
@@ -164,6 +201,8 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
         }
     }
     setStatus(kParsing);
+    if (keptNote.isEmpty() && cached.damaged)
+        keptNote = kIndexRebuilt;
     co_await parseCachedFile(alive, keptNote);
 }
 
@@ -207,12 +246,11 @@ QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> aliv
         qCWarning(lcGuide) << "guide download failed:" << httpStatus << reply->error();
         co_return false;
     }
-    if (!file->flush())
+    if (!file->flush() || ::fdatasync(file->handle()) != 0)
         co_return false;
-    const QString target = xmlPath();
-    QFile::remove(target);
-    if (!file->rename(target)) {
-        qCWarning(lcGuide) << "cannot move the downloaded guide into the cache:" << file->errorString();
+    file->close();
+    if (!replaceFile(file->fileName(), xmlPath())) {
+        qCWarning(lcGuide) << "cannot move the downloaded guide into the cache:" << qt_error_string(errno);
         co_return false;
     }
     file->setAutoRemove(false);
@@ -292,17 +330,16 @@ void XmltvEpg::completeIndexWrite()
         return;
     const QString tempPath = std::exchange(m_indexTemp, QString());
     bool ok = m_indexWriter.future().result() && m_indexGeneration == m_generation;
-    if (ok) {
-        QFile::remove(indexPath());
-        ok = QFile::rename(tempPath, indexPath());
-    }
     if (ok && m_indexGuideTime.isValid()) {
         // The index is as old as the guide it holds: one parsed from a stale
-        // file must not pass for fresh at the next start.
-        QFile index(indexPath());
+        // file must not pass for fresh at the next start. Dated before it
+        // takes its place, so a crash cannot leave a fresh-looking old guide.
+        QFile index(tempPath);
         if (index.open(QIODevice::ReadWrite))
             index.setFileTime(m_indexGuideTime, QFileDevice::FileModificationTime);
     }
+    if (ok)
+        ok = replaceFile(tempPath, indexPath());
     if (!ok)
         QFile::remove(tempPath);
     emit indexFileWritten(ok);

@@ -102,6 +102,17 @@ Page {
             topPadding: 8
             bottomPadding: 8
             spacing: 0
+            Label {
+                objectName: "downloadsHinweis"
+                visible: text !== ""
+                text: root.downloads ? root.downloads.hinweis : ""
+                wrapMode: Text.WordWrap
+                color: Theme.textSecondary
+                font.pixelSize: Theme.subheadline
+                width: parent.width - 2 * Theme.padding
+                x: Theme.padding
+                bottomPadding: Theme.spacing
+            }
             Rectangle {
                 objectName: "speicherSection"
                 visible: rows.hatSpeicher

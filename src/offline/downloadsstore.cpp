@@ -223,9 +223,11 @@ void DownloadsStore::loadIndex()
         m_items = std::move(*list);
         return;
     }
-    qCWarning(lcOffline) << "the downloads index cannot be read; kept as" << kBrokenIndexName;
+    qCWarning(lcOffline) << "the downloads index cannot be read; kept as" << pathOf(kBrokenIndexName);
     QFile::remove(pathOf(kBrokenIndexName));
     QFile::copy(file.fileName(), pathOf(kBrokenIndexName));
+    m_hinweis = QStringLiteral("Die Download-Liste war beschädigt und ist als „%1“ im Download-Ordner aufbewahrt. "
+                               "Fertige Dateien liegen weiterhin dort.").arg(kBrokenIndexName);
 }
 
 void DownloadsStore::refreshFinishedFlags()

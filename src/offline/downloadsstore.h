@@ -45,6 +45,9 @@ class DownloadsStore : public QObject
     /// At least one entry failed and has no file: "Fehlgeschlagene löschen" applies.
     Q_PROPERTY(bool hatFehlgeschlagene READ hatFehlgeschlagene NOTIFY itemsChanged)
     Q_PROPERTY(QString downloadsDirectory READ downloadsDirectory CONSTANT)
+    /// German note for the user when the stored list could not be read at
+    /// start (it is kept as "index.unlesbar.json"); empty otherwise.
+    Q_PROPERTY(QString hinweis READ hinweis CONSTANT)
 
 public:
     /// HLS downloads pick the lowest variant at or above this rate (bits per second).
@@ -68,6 +71,7 @@ public:
     int finishedCount() const;
     bool hatFehlgeschlagene() const;
     QString downloadsDirectory() const { return m_directory; }
+    QString hinweis() const { return m_hinweis; }
 
     /// Adds an entry and starts its transfer; returns its id. An address that
     /// is not http(s) adds nothing and returns an empty text. `kind` is
@@ -129,6 +133,7 @@ private:
     std::pair<qint64, qint64> storage() const;
 
     QString m_directory;
+    QString m_hinweis;
     QList<DownloadEntry> m_items;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QHash<QUuid, PlainTransfer *> m_plain;

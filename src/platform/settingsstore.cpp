@@ -1,9 +1,9 @@
 #include "settingsstore.h"
 
 #include "apppaths.h"
+#include "damagedfile.h"
 #include "logging.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -316,11 +316,8 @@ void SettingsStore::load()
 
     // Never drop a file we cannot read: move it aside so nothing is lost and
     // the next write starts a fresh one.
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString backup = m_filePath + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(backup); ++n)
-        backup = m_filePath + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(m_filePath, backup)) {
+    const QString backup = DamagedFile::keepAside(m_filePath);
+    if (!backup.isEmpty()) {
         m_damagedBackup = backup;
         qCWarning(lcPlatform) << "Settings file" << m_filePath << "is damaged (" << problem
                               << "); kept as" << backup << "and starting empty";

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,8 +206,11 @@ void TstErinnerungenStore::unreadableStoreStartsEmpty()
     for (const QByteArray &data : {QJsonDocument(QJsonArray{good, bad}).toJson(), QByteArray("{kaputt")}) {
         m_settings->setData(ErinnerungenStore::speicherKey(), data);
         NotificationCenter center(m_settings.get());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stored reminders cannot be read"));
         ErinnerungenStore store(m_settings.get(), &center);
         QVERIFY(store.geplant().isEmpty());
+        // Kept where the next write does not reach it.
+        QCOMPARE(m_settings->dataValue(ErinnerungenStore::unlesbarKey()), std::optional<QByteArray>(data));
     }
 }
 
