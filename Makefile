@@ -15,7 +15,7 @@ ifneq ($(CCACHE),)
   LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE)
 endif
 
-.PHONY: all bootstrap build test test-asan bench demo fuzz clean
+.PHONY: all bootstrap build test test-asan bench demo fuzz clean package
 
 all: build
 
@@ -56,6 +56,11 @@ fuzz: bootstrap $(FUZZ_BUILD)/build.ninja
 
 bench: build
 	@bash scripts/run-bench $(BUILD)
+
+# The Debian package, in $(BUILD)/package/.
+package: build
+	@appstreamcli validate --no-net src/app/de.orvanta.player.metainfo.xml
+	@cd $(BUILD) && cpack -G DEB
 
 demo: build
 	@bash scripts/demo $(BUILD)
