@@ -199,26 +199,33 @@ Page {
                     label: "Status"
                     value: "aktiv"
                 }
-                Repeater {
-                    model: root.parental.isEnabled ? account.lockedChannels : []
-                    delegate: FormRow {
-                        id: lockedRow
-                        required property var modelData
-                        objectName: "locked_" + modelData.channelId
-                        Label {
-                            objectName: "lockedLabel"
-                            text: lockedRow.modelData.label
-                            color: Theme.textPrimary
-                            elide: Text.ElideRight
-                            Layout.fillWidth: true
-                        }
-                        ToolButton {
-                            objectName: "unlock_" + lockedRow.modelData.channelId
-                            Accessible.name: "Entsperren"
-                            ToolTip.text: "Entsperren"
-                            ToolTip.visible: hovered
-                            contentItem: Icon { name: "lock.open"; size: 20; color: Theme.accent }
-                            onClicked: root.parental.toggleLock(lockedRow.modelData.channelId)
+                // Rows a Repeater rebuilds sit in a Column, not in the layout itself:
+                // Qt 6.4 layouts can read a destroyed delegate when a resize meets a
+                // rebuild (a profile removed while the window changes size).
+                Column {
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: root.parental.isEnabled ? account.lockedChannels : []
+                        delegate: FormRow {
+                            id: lockedRow
+                            width: parent ? parent.width : 0
+                            required property var modelData
+                            objectName: "locked_" + modelData.channelId
+                            Label {
+                                objectName: "lockedLabel"
+                                text: lockedRow.modelData.label
+                                color: Theme.textPrimary
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            ToolButton {
+                                objectName: "unlock_" + lockedRow.modelData.channelId
+                                Accessible.name: "Entsperren"
+                                ToolTip.text: "Entsperren"
+                                ToolTip.visible: hovered
+                                contentItem: Icon { name: "lock.open"; size: 20; color: Theme.accent }
+                                onClicked: root.parental.toggleLock(lockedRow.modelData.channelId)
+                            }
                         }
                     }
                 }
@@ -294,58 +301,62 @@ Page {
                 title: "Profile"
                 footer: "Jedes Profil kann eine eigene Line haben. Antippen aktiviert, lange drücken zeigt weitere Optionen."
 
-                Repeater {
-                    model: account.profileRows
-                    delegate: FormRow {
-                        id: profileRow
-                        required property var modelData
-                        objectName: "profile_" + modelData.name
-                        Accessible.role: Accessible.Button
-                        Accessible.name: modelData.name
+                Column {
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: account.profileRows
+                        delegate: FormRow {
+                            id: profileRow
+                            width: parent ? parent.width : 0
+                            required property var modelData
+                            objectName: "profile_" + modelData.name
+                            Accessible.role: Accessible.Button
+                            Accessible.name: modelData.name
 
-                        TapHandler {
-                            acceptedButtons: Qt.LeftButton
-                            onTapped: account.chooseProfile(profileRow.modelData.id)
-                            onLongPressed: profileMenu.openFor(profileRow.modelData.id, profileRow)
-                        }
-                        TapHandler {
-                            acceptedButtons: Qt.RightButton
-                            onTapped: profileMenu.openFor(profileRow.modelData.id, profileRow)
-                        }
+                            TapHandler {
+                                acceptedButtons: Qt.LeftButton
+                                onTapped: account.chooseProfile(profileRow.modelData.id)
+                                onLongPressed: profileMenu.openFor(profileRow.modelData.id, profileRow)
+                            }
+                            TapHandler {
+                                acceptedButtons: Qt.RightButton
+                                onTapped: profileMenu.openFor(profileRow.modelData.id, profileRow)
+                            }
 
-                        Rectangle {
-                            objectName: "profileColor"
-                            width: 10
-                            height: 10
-                            radius: 5
-                            color: profileRow.modelData.color !== undefined ? profileRow.modelData.color : Theme.accent
-                        }
-                        Label {
-                            text: profileRow.modelData.name
-                            color: Theme.textPrimary
-                            elide: Text.ElideRight
-                            Layout.fillWidth: true
-                        }
-                        Icon {
-                            objectName: "activeMark"
-                            visible: profileRow.modelData.isActive
-                            name: "checkmark"
-                            size: 20
-                            color: Theme.accent
-                        }
-                        Label {
-                            objectName: "noLineLabel"
-                            visible: !profileRow.modelData.isActive && !profileRow.modelData.hasLine
-                            text: "ohne Line"
-                            color: Theme.textSecondary
-                            font.pixelSize: Theme.caption2
-                        }
-                        ToolButton {
-                            id: profileMenuButton
-                            objectName: "profileMenuButton"
-                            Accessible.name: "Weitere Optionen"
-                            contentItem: Icon { name: "ellipsis.circle"; size: 20; color: Theme.textSecondary }
-                            onClicked: profileMenu.openFor(profileRow.modelData.id, profileMenuButton)
+                            Rectangle {
+                                objectName: "profileColor"
+                                width: 10
+                                height: 10
+                                radius: 5
+                                color: profileRow.modelData.color !== undefined ? profileRow.modelData.color : Theme.accent
+                            }
+                            Label {
+                                text: profileRow.modelData.name
+                                color: Theme.textPrimary
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Icon {
+                                objectName: "activeMark"
+                                visible: profileRow.modelData.isActive
+                                name: "checkmark"
+                                size: 20
+                                color: Theme.accent
+                            }
+                            Label {
+                                objectName: "noLineLabel"
+                                visible: !profileRow.modelData.isActive && !profileRow.modelData.hasLine
+                                text: "ohne Line"
+                                color: Theme.textSecondary
+                                font.pixelSize: Theme.caption2
+                            }
+                            ToolButton {
+                                id: profileMenuButton
+                                objectName: "profileMenuButton"
+                                Accessible.name: "Weitere Optionen"
+                                contentItem: Icon { name: "ellipsis.circle"; size: 20; color: Theme.textSecondary }
+                                onClicked: profileMenu.openFor(profileRow.modelData.id, profileMenuButton)
+                            }
                         }
                     }
                 }

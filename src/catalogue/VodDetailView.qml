@@ -221,7 +221,9 @@ FocusScope {
                 }
             }
 
-            RowLayout {
+            // A Row, not a RowLayout: these Repeaters rebuild when ratings or links
+            // arrive, and a Qt 6.4 layout can read a destroyed delegate mid-resize.
+            Row {
                 objectName: "badgeRow"
                 visible: detail.badges.length > 0
                 spacing: 8
@@ -250,7 +252,7 @@ FocusScope {
                 }
             }
 
-            RowLayout {
+            Row {
                 objectName: "linkRow"
                 spacing: 14
                 Repeater {
