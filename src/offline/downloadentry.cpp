@@ -90,6 +90,11 @@ std::optional<DownloadEntry> DownloadEntry::fromJson(const QJsonObject &o)
     e.title = title.toString();
     e.remoteURL = remote.toString();
     e.fileName = file.toString();
+    // The store joins this name to its folder and deletes under it: a name that
+    // leaves the folder (or names the folder itself) is damage, not an entry.
+    if (e.fileName.isEmpty() || e.fileName == QLatin1String(".") || e.fileName == QLatin1String("..")
+        || e.fileName.contains(QLatin1Char('/')) || e.fileName.contains(QChar(0)))
+        return std::nullopt;
     e.kind = *k;
     const std::optional<qint64> receivedCount = byteCount(received);
     if (!receivedCount)

@@ -448,6 +448,14 @@ void TstDownloadsStore::unreadableIndexStartsEmptyAndIsKept()
         huge.insert(QLatin1String(key), 1e300);
         QVERIFY2(!DownloadEntry::listFromJson(QJsonDocument(QJsonArray{huge}).toJson()), key);
     }
+    // So is a name that would reach outside the folder: removing such an entry
+    // would delete whatever it points at.
+    for (const QString &name : {QString(), QStringLiteral(".."), QStringLiteral("../../.bashrc"),
+                                QStringLiteral("/etc/passwd")}) {
+        QJsonObject outside = e.toJson();
+        outside.insert(QLatin1String("fileName"), name);
+        QVERIFY2(!DownloadEntry::listFromJson(QJsonDocument(QJsonArray{outside}).toJson()), qPrintable(name));
+    }
 }
 
 void TstDownloadsStore::hlsPicksVariantAndPlaysWhole()
