@@ -44,6 +44,8 @@ Q_IMPORT_QML_PLUGIN(Orvanta_CataloguePlugin)
 
 namespace {
 constexpr int kSeries = 33'000;
+// Plots of several sentences bring the list to the size large providers send.
+constexpr int kPlotSentences = 6;
 
 QTemporaryDir &dataRoot()
 {
@@ -57,6 +59,7 @@ DemoProvider::Options demoOptions()
     o.channels = 10;
     o.films = 10;
     o.series = kSeries;
+    o.seriesPlotSentences = kPlotSentences;
     o.epgDays = 1;
     return o;
 }
@@ -66,6 +69,7 @@ const QByteArray &seriesJson()
     static const QByteArray json = [] {
         DemoCatalogue::Options o;
         o.series = kSeries;
+        o.seriesPlotSentences = kPlotSentences;
         return DemoCatalogue(o).seriesJson();
     }();
     return json;
@@ -151,10 +155,15 @@ struct Session
     }
 };
 
+// Made on first use and destroyed in main(), while the application still exists: a
+// static's destructor runs after it and waits forever on the scene graph's thread.
+std::unique_ptr<Session> g_session;
+
 Session &session()
 {
-    static Session s;
-    return s;
+    if (!g_session)
+        g_session = std::make_unique<Session>();
+    return *g_session;
 }
 
 SeriesListModel *listModel(QQuickItem *page)
@@ -275,5 +284,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_session.reset();
     return 0;
 }

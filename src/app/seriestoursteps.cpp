@@ -28,6 +28,7 @@ struct SeriesTourMemory
     QStringList episodes;       // the first season's episode ids, in order
     QStringList downloadIds;    // entries the tour added
     QStringList resumeKeys;     // positions the tour stored
+    int row = 0;                // the series shown, as a row of the grid
 };
 
 template<typename T>
@@ -80,14 +81,22 @@ void appendSeriesSteps(QList<TourStep> &steps, const LaunchOptions &launch)
                   .timeoutMs = 30000,
                   .settleMs = 2500});
 
-    // The first series, with its seasons.
+    // The first series with more than one season.
     steps.append({.name = QStringLiteral("serien-detail"),
                   .applies = [](const TourContext &c) { return c.isShown(kSeriesView); },
-                  .enter = [](const TourContext &c) { c.invoke(kSeriesView, "open", {0}); },
+                  .enter = [memory](const TourContext &c) {
+                      memory->row = 0;
+                      c.invoke(kSeriesView, "open", {0});
+                  },
                   .ready = [memory](const TourContext &c) {
                       const SeriesDetailModel *model = detailModel(c);
                       if (!model || model->status() != SeriesDetailModel::Status::Ready || model->seasonKeys().isEmpty())
                           return false;
+                      if (model->seasonKeys().size() < 2 && memory->row < 20) {
+                          c.invoke(kSeriesView, "closeDetail");
+                          c.invoke(kSeriesView, "open", {++memory->row});
+                          return false;
+                      }
                       memory->episodes.clear();
                       for (int r = 0; r < model->rowCount(); ++r) {
                           const QModelIndex i = model->index(r);
@@ -186,6 +195,6 @@ void appendSeriesSteps(QList<TourStep> &steps, const LaunchOptions &launch)
                               resume->remove(key);
                       memory->downloadIds.clear();
                       memory->resumeKeys.clear();
-                      c.setProperty(kSeriesView, "selected", QVariant());
+                      c.invoke(kSeriesView, "closeDetail");
                   }});
 }

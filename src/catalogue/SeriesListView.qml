@@ -45,6 +45,10 @@ Page {
         root.selected = s
     }
 
+    function closeDetail() {
+        root.selected = null
+    }
+
     title: "Serien"
     background: Rectangle { color: Theme.background }
 

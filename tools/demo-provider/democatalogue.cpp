@@ -193,6 +193,18 @@ QString pickText(DemoRandom &rng, const char *const (&items)[N])
     return QString::fromUtf8(items[rng.next() % N]);
 }
 
+/// A series' plot in the list answer: one sentence, or several when the options ask for
+/// them. The further sentences come from a stream of their own, so every other field
+/// stays what it is with one sentence.
+QString seriesPlot(const DemoCatalogueOptions &options, DemoRandom &rng, int index)
+{
+    QString plot = pickText(rng, kPlots);
+    DemoRandom more(options.seed, kSeriesStream + 2, quint64(index));
+    for (int n = 1; n < options.seriesPlotSentences; ++n)
+        plot += u' ' + pickText(more, kPlots);
+    return plot;
+}
+
 QString makeTitle(DemoRandom &rng)
 {
     const Noun &n = rng.pick(kNouns);
@@ -608,7 +620,7 @@ QByteArray DemoCatalogue::seriesJson(const QString &categoryId) const
         if (i % 11 == 3)
             o.null("plot");
         else
-            o.str("plot", i % 7 == 4 ? QString() : pickText(rng, kPlots));
+            o.str("plot", i % 7 == 4 ? QString() : seriesPlot(m_options, rng, i));
         o.str("cast", pickText(rng, kPeople) + QStringLiteral(", ") + pickText(rng, kPeople));
         o.str("director", pickText(rng, kPeople));
         o.str("genre", QString::fromUtf8(cat.name));

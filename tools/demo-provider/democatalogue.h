@@ -16,6 +16,9 @@ struct DemoCatalogueOptions
     int films = 500;
     int series = 100;
     int epgDays = 3;
+    /// Sentences in each series' plot in the list answer; large providers send whole
+    /// paragraphs, which is most of their 30 MB series list.
+    int seriesPlotSentences = 1;
     /// Base of logo and cover addresses, e.g. the server's base URL.
     QString assetBase = QStringLiteral("http://127.0.0.1:8080");
     /// First instant of the guide; invalid: 06:00 UTC of the day before now.

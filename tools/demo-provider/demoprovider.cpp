@@ -189,6 +189,7 @@ DemoProvider::DemoProvider(const Options &o, QObject *parent)
     co.films = o.films;
     co.series = o.series;
     co.epgDays = o.epgDays;
+    co.seriesPlotSentences = o.seriesPlotSentences;
     m_catalogue = std::make_unique<DemoCatalogue>(co);
     m_liveLoop = std::make_unique<LiveLoop>();
     m_server = std::make_unique<DemoHttpServer>(

@@ -22,6 +22,7 @@ struct DemoProviderOptions
     int films = 500;
     int series = 100;
     int epgDays = 3;
+    int seriesPlotSentences = 1; ///< see DemoCatalogueOptions
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
     QString mediaDir; ///< empty: the media rendered into the build tree
