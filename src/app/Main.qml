@@ -27,6 +27,26 @@ ApplicationWindow {
     Material.background: Theme.background
     color: Theme.background
 
+    // Shown once at start when the settings file had to be moved aside.
+    Dialog {
+        id: settingsNotice
+        objectName: "settingsNotice"
+        readonly property string text: Shared.einstellungenHinweis ?? ""
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(window.width - 48, 480)
+        modal: true
+        title: "Einstellungen zurückgesetzt"
+        standardButtons: Dialog.Ok
+        Label {
+            objectName: "settingsNoticeText"
+            width: parent.width
+            text: settingsNotice.text
+            wrapMode: Text.Wrap
+        }
+        Component.onCompleted: if (text !== "") open()
+    }
+
     RootView {
         anchors.fill: parent
         app: Shared.app

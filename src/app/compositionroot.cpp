@@ -23,6 +23,7 @@
 #include "windowstatekeeper.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -106,6 +107,15 @@ void CompositionRoot::createStateObjects()
     // background, the first channel opened does not wait for it.
     VlcInstance::prepareInBackground();
     m_settings = std::make_unique<SettingsStore>();
+    // A damaged settings file was moved aside and the app starts afresh: the
+    // user is told once, with the place of the old file, rather than finding
+    // the line, PIN and favourites gone without a word.
+    const QString damaged = m_settings->damagedFileBackup();
+    m_shared->insert(QStringLiteral("einstellungenHinweis"),
+                     damaged.isEmpty() ? QString()
+                                       : QStringLiteral("Die Einstellungen waren beschädigt und wurden zurückgesetzt. "
+                                                           "Die alte Datei liegt unter %1.")
+                                             .arg(QDir::toNativeSeparators(damaged)));
     m_keychain = std::make_unique<KeychainStore>(keychainService(m_launch ? m_launch->dataDirectory() : QString()));
     m_notifications = std::make_unique<NotificationCenter>(m_settings.get());
     m_network = std::make_unique<QNetworkAccessManager>();

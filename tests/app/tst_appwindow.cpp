@@ -2,8 +2,12 @@
 #include "platform/iconglyphs.h"
 #include "app/launchoptions.h"
 #include "app/windowstatekeeper.h"
+#include "platform/settingsstore.h"
 #include "qmlplugins.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -27,12 +31,27 @@ private slots:
 
     void windowOpensWithTitleAtDesktopSize()
     {
+        // A settings file damaged by hand: the app starts afresh and says so.
+        const QString settingsPath = SettingsStore::defaultFilePath();
+        QVERIFY(QDir().mkpath(QFileInfo(settingsPath).path()));
+        QFile damaged(settingsPath);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"xtream.creds\": ");
+        damaged.close();
+
         LaunchOptions launch;
         CompositionRoot root(&launch);
         QVERIFY(root.load());
         QQuickWindow *window = root.window();
         QVERIFY(window);
         QCOMPARE(window->title(), QStringLiteral("Orvanta Player"));
+        QObject *notice = window->findChild<QObject *>(QStringLiteral("settingsNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->property("opened").toBool());
+        const QString text = notice->property("text").toString();
+        QVERIFY2(text.startsWith(QStringLiteral("Die Einstellungen waren beschädigt")), qPrintable(text));
+        QVERIFY2(text.contains(root.settings()->damagedFileBackup()), qPrintable(text));
+        QVERIFY(QFile::exists(root.settings()->damagedFileBackup()));
         // The first run opens at a desktop size the screen has room for, not a phone's.
         const QRect area = window->screen()->availableGeometry();
         QCOMPARE(window->geometry(), WindowStateKeeper::placement({}, {area}, window->minimumSize()));
