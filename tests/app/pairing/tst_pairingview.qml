@@ -124,6 +124,12 @@ Item {
             // The password entry takes the cursor as soon as it appears.
             tryVerify(() => field.activeFocus, 5000)
             field.text = "Gartenzwerg 8"
+            // The sheet scrolls the new section into sight; click once it stands still.
+            tryVerify(() => {
+                const centre = unlock.mapToItem(root, unlock.width / 2, unlock.height / 2)
+                return centre.x > 0 && centre.x < root.width && centre.y > 0 && centre.y < root.height
+            }, 5000)
+            wait(300)
             mouseClick(unlock)
             tryCompare(error, "text", "Entschlüsselung fehlgeschlagen. Entweder ist das Sicherheits-Passwort falsch, oder die Line wurde für eine andere Player-ID (" + playerId + ") verschlüsselt.", 20000)
             verify(findChild(view, "unlockSection").visible)
