@@ -17,6 +17,8 @@ struct EpgListing
     std::optional<QString> channel_id;
     std::optional<QString> start_timestamp;
     std::optional<QString> stop_timestamp;
+    /// 1 when the archive holds the programme (the panel's full table only).
+    std::optional<qint64> has_archive;
 
     /// The provider's id, or a fresh random one on every call when it sent none.
     QString id() const;

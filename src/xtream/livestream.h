@@ -18,6 +18,8 @@ class LiveStream
     Q_PROPERTY(QString categoryId READ categoryIdText)
     Q_PROPERTY(bool hasNum READ hasNum)
     Q_PROPERTY(qint64 num READ numValue)
+    Q_PROPERTY(bool hasArchive READ hasArchive)
+    Q_PROPERTY(int archiveDays READ archiveDays)
 
 public:
     qint64 stream_id = 0;
@@ -26,6 +28,10 @@ public:
     std::optional<QString> epg_channel_id;
     std::optional<QString> category_id;
     std::optional<qint64> num;
+    /// 1 when the panel keeps an archive of the channel (catch-up).
+    std::optional<qint64> tv_archive;
+    /// Days the archive reaches back.
+    std::optional<qint64> tv_archive_duration;
 
     qint64 id() const { return stream_id; }
     QString streamIconText() const { return stream_icon.value_or(QString()); }
@@ -33,6 +39,15 @@ public:
     QString categoryIdText() const { return category_id.value_or(QString()); }
     bool hasNum() const { return num.has_value(); }
     qint64 numValue() const { return num.value_or(0); }
+    bool hasArchive() const { return tv_archive.value_or(0) > 0; }
+    /// Days of archive; a channel with archive but without a usable length counts as one day,
+    /// the least every panel with archive keeps.
+    int archiveDays() const
+    {
+        if (!hasArchive())
+            return 0;
+        return int(qBound(qint64(1), tv_archive_duration.value_or(1), qint64(365)));
+    }
 
     bool operator==(const LiveStream &) const = default;
 };

@@ -26,6 +26,12 @@ struct LoginInfo
         std::optional<QString> url;
         std::optional<QString> port;
         std::optional<QString> https_port;
+        /// The panel's zone as an IANA id ("Europe/Berlin"); panels also send home-made texts.
+        std::optional<QString> timezone;
+        /// The panel's wall clock at the answer, "yyyy-MM-dd HH:mm:ss".
+        std::optional<QString> time_now;
+        /// The same instant in seconds since 1970.
+        std::optional<qint64> timestamp_now;
 
         bool operator==(const ServerInfo &) const = default;
     };

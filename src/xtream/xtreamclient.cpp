@@ -283,11 +283,25 @@ XtreamClient::QueryItems shortEpgItems(qint64 streamId, int limit)
     return {{QStringLiteral("stream_id"), QString::number(streamId)}, {QStringLiteral("limit"), QString::number(limit)}};
 }
 QString shortEpgAction() { return QStringLiteral("get_short_epg"); }
+// Built outside the coroutine: g++ 12 cannot brace-initialise temporaries in a co_await expression.
+XtreamClient::QueryItems streamItem(qint64 streamId)
+{
+    return {{QStringLiteral("stream_id"), QString::number(streamId)}};
+}
+QString simpleDataTableAction() { return QStringLiteral("get_simple_data_table"); }
 } // namespace
 
 QCoro::Task<XtreamResult<QList<EpgListing>>> XtreamClient::shortEpg(qint64 streamId, int limit)
 {
     auto r = co_await get<EpgResponse>(&XtreamDecoder::epg, shortEpgAction(), shortEpgItems(streamId, limit));
+    if (!r)
+        co_return r.template failure<QList<EpgListing>>();
+    co_return std::move(r).value().epg_listings.value_or(QList<EpgListing>());
+}
+
+QCoro::Task<XtreamResult<QList<EpgListing>>> XtreamClient::simpleDataTable(qint64 streamId)
+{
+    auto r = co_await get<EpgResponse>(&XtreamDecoder::epg, simpleDataTableAction(), streamItem(streamId));
     if (!r)
         co_return r.template failure<QList<EpgListing>>();
     co_return std::move(r).value().epg_listings.value_or(QList<EpgListing>());

@@ -58,6 +58,9 @@ public:
     QCoro::Task<XtreamResult<VodInfoResponse>> vodInfo(qint64 streamId);
     /// The entries of the short guide, or an empty list when the answer has none.
     QCoro::Task<XtreamResult<QList<EpgListing>>> shortEpg(qint64 streamId, int limit);
+    /// A channel's whole schedule from the panel's own guide, each entry telling whether the
+    /// archive holds it; for channels the XMLTV guide does not cover.
+    QCoro::Task<XtreamResult<QList<EpgListing>>> simpleDataTable(qint64 streamId);
 
     /// Sorts categories by name: stable, locale-aware, case-insensitive.
     static void sortCategories(QList<Category> &categories);

@@ -439,6 +439,7 @@ EpgListing readEpgListing(ondemand::value &v, const QString &path)
         else if (key == "channel_id") l.channel_id = strictString(value, p);
         else if (key == "start_timestamp") l.start_timestamp = strictString(value, p);
         else if (key == "stop_timestamp") l.stop_timestamp = strictString(value, p);
+        else if (key == "has_archive") l.has_archive = flexInt(value);
     });
     return l;
 }
@@ -463,6 +464,8 @@ XtreamDecoder::Result<QList<LiveStream>> XtreamDecoder::liveStreams(QByteArray j
         else if (key == "epg_channel_id") setFlex(s.epg_channel_id, v);
         else if (key == "category_id") setFlex(s.category_id, v);
         else if (key == "num") s.num = flexInt(v);
+        else if (key == "tv_archive") s.tv_archive = flexInt(v);
+        else if (key == "tv_archive_duration") s.tv_archive_duration = flexInt(v);
     });
 }
 
@@ -662,6 +665,11 @@ XtreamDecoder::Result<LoginInfo> XtreamDecoder::loginInfo(QByteArray json)
                     if (k == "url") s.url = strictString(fv, p);
                     else if (k == "port") s.port = strictString(fv, p);
                     else if (k == "https_port") s.https_port = strictString(fv, p);
+                    // Only the archive's clock needs these; read leniently so that an odd
+                    // clock never costs the login.
+                    else if (k == "timezone") s.timezone = flexString(fv);
+                    else if (k == "time_now") s.time_now = flexString(fv);
+                    else if (k == "timestamp_now") s.timestamp_now = flexInt(fv);
                 });
                 r.server_info = s;
             }

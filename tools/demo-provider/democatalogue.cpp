@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 #include <QStringList>
+#include <QTimeZone>
 
 namespace {
 
@@ -282,8 +283,23 @@ DemoCatalogue::DemoCatalogue(const Options &o)
         m_epgStart = m_options.epgStart.toSecsSinceEpoch();
     } else {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        m_epgStart = now - now % 86400 - 18 * 3600;
+        m_epgStart = now - now % 86400 - qint64(qMax(1, m_options.epgPastDays)) * 86400 + 6 * 3600;
     }
+}
+
+int DemoCatalogue::archiveDays(int channelIndex)
+{
+    if (channelIndex % 9 != 0)
+        return 0;
+    return channelIndex % 18 == 0 ? 3 : 2;
+}
+
+int DemoCatalogue::panelOffsetSecs(qint64 utcSecs) const
+{
+    const QTimeZone zone(m_options.panelTimezone.toUtf8());
+    if (m_options.panelTimezone.isEmpty() || !zone.isValid())
+        return DemoSchedule::berlinOffsetSecs(utcSecs);
+    return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utcSecs, QTimeZone::utc()));
 }
 
 DemoCatalogue::Channel DemoCatalogue::channel(int index) const
@@ -455,12 +471,17 @@ QByteArray DemoCatalogue::liveStreamsJson(const QString &categoryId) const
         }
         o.str("added", QString::number(1690000000 + i * 977));
         o.str("custom_sid", i % 2 ? QString() : QStringLiteral(":0:19:283D:3FB:1:C00000:0:0:0:"));
-        o.num("tv_archive", i % 9 == 0 ? 1 : 0);
+        // Panels send both fields as numbers or as text.
+        const int archive = archiveDays(i);
+        if (archive > 0 && i % 18 == 9)
+            o.str("tv_archive", u"1");
+        else
+            o.num("tv_archive", archive > 0 ? 1 : 0);
         o.str("direct_source", u"");
-        if (i % 9 == 0)
+        if (archive == 3)
             o.str("tv_archive_duration", u"3");
         else
-            o.num("tv_archive_duration", 0);
+            o.num("tv_archive_duration", archive);
         if (c.genre >= 0) {
             o.str("category_id", category);
             o.raw("category_ids", categoryArray(c.genre + 1));
@@ -837,13 +858,47 @@ QByteArray DemoCatalogue::shortEpgJson(qint64 streamId, int limit, const QDateTi
                     .str("epg_id", QString::number(index + 1))
                     .str("title", QString::fromLatin1(base64Text(p.title)))
                     .str("lang", u"de")
-                    .str("start", QString::fromLatin1(DemoSchedule::isoTime(p.start + DemoSchedule::berlinOffsetSecs(p.start))))
-                    .str("end", QString::fromLatin1(DemoSchedule::isoTime(p.stop + DemoSchedule::berlinOffsetSecs(p.stop))))
+                    .str("start", QString::fromLatin1(DemoSchedule::isoTime(p.start + panelOffsetSecs(p.start))))
+                    .str("end", QString::fromLatin1(DemoSchedule::isoTime(p.stop + panelOffsetSecs(p.stop))))
                     .str("description", QString::fromLatin1(base64Text(p.desc)))
                     .str("channel_id", c.epg == EpgQuirk::Normal ? c.epgId : c.xmltvId)
                     .str("start_timestamp", QString::number(p.start))
                     .str("stop_timestamp", QString::number(p.stop));
             }
+        }
+    }
+    out += "]}";
+    return out;
+}
+
+QByteArray DemoCatalogue::simpleDataTableJson(qint64 streamId, const QDateTime &now) const
+{
+    const int index = channelIndex(streamId);
+    QByteArray out = "{\"epg_listings\":[";
+    if (index >= 0) {
+        const Channel c = channel(index);
+        const qint64 nowSecs = now.toSecsSinceEpoch();
+        const qint64 oldestArchived = nowSecs - qint64(archiveDays(index)) * 86400;
+        DemoSchedule schedule(m_options.seed, index, c.genre < 0 ? 0 : c.genre, m_epgStart);
+        bool first = true;
+        for (DemoProgramme p = schedule.next(); p.start < epgEndSecs(); p = schedule.next()) {
+            if (!first)
+                out += ',';
+            first = false;
+            const bool archived = archiveDays(index) > 0 && p.start >= oldestArchived && p.start <= nowSecs;
+            JsonObject o(out);
+            o.str("id", QString::number(p.serial))
+                .str("epg_id", QString::number(index + 1))
+                .str("title", QString::fromLatin1(base64Text(p.title)))
+                .str("lang", u"de")
+                .str("start", QString::fromLatin1(DemoSchedule::isoTime(p.start + panelOffsetSecs(p.start))))
+                .str("end", QString::fromLatin1(DemoSchedule::isoTime(p.stop + panelOffsetSecs(p.stop))))
+                .str("description", QString::fromLatin1(base64Text(p.desc)))
+                .str("channel_id", c.epgId)
+                .str("start_timestamp", QString::number(p.start))
+                .str("stop_timestamp", QString::number(p.stop))
+                .num("now_playing", p.start <= nowSecs && nowSecs < p.stop ? 1 : 0)
+                .num("has_archive", archived ? 1 : 0);
         }
     }
     out += "]}";

@@ -21,8 +21,13 @@ struct DemoCatalogueOptions
     int seriesPlotSentences = 1;
     /// Base of logo and cover addresses, e.g. the server's base URL.
     QString assetBase = QStringLiteral("http://127.0.0.1:8080");
-    /// First instant of the guide; invalid: 06:00 UTC of the day before now.
+    /// First instant of the guide; invalid: 06:00 UTC, `epgPastDays` days before today.
     QDateTime epgStart;
+    /// Days of guide before today when `epgStart` is invalid; the archive replays them.
+    int epgPastDays = 1;
+    /// The panel's own zone (IANA id): its login clock, the short guide's texts and how it
+    /// reads a timeshift start. Empty or unknown: German civil time.
+    QString panelTimezone = QStringLiteral("Europe/Berlin");
 };
 
 /// The demo provider's data: every answer of the player API and the XMLTV guide,
@@ -76,6 +81,16 @@ public:
     /// Answer of get_short_epg: up to `limit` programmes from the one running at `now`,
     /// titles and descriptions in Base64.
     QByteArray shortEpgJson(qint64 streamId, int limit, const QDateTime &now) const;
+    /// Answer of get_simple_data_table: the channel's whole schedule in the guide's span, from
+    /// the panel's own guide (also for channels the XMLTV guide leaves out), each entry with
+    /// `has_archive` and `now_playing`.
+    QByteArray simpleDataTableJson(qint64 streamId, const QDateTime &now) const;
+
+    /// Days of archive of a channel (0: none). Every ninth channel keeps an archive, of
+    /// three or two days.
+    static int archiveDays(int channelIndex);
+    /// Offset of the panel's wall clock from UTC at an instant.
+    int panelOffsetSecs(qint64 utcSecs) const;
 
     /// Writes the whole XMLTV guide piece by piece; never holds it in memory.
     void writeXmltv(QIODevice *out) const;

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <cmath>
@@ -190,6 +191,8 @@ DemoProvider::DemoProvider(const Options &o, QObject *parent)
     co.series = o.series;
     co.epgDays = o.epgDays;
     co.seriesPlotSentences = o.seriesPlotSentences;
+    co.epgPastDays = o.epgPastDays;
+    co.panelTimezone = o.panelTimezone;
     m_catalogue = std::make_unique<DemoCatalogue>(co);
     m_liveLoop = std::make_unique<LiveLoop>();
     m_server = std::make_unique<DemoHttpServer>(
@@ -234,6 +237,34 @@ int DemoProvider::requestCount(const QString &action) const
 void DemoProvider::resetRequestCounts()
 {
     m_counts.clear();
+}
+
+void DemoProvider::setTimeshiftForms(bool path, bool query)
+{
+    m_options.timeshiftPath = path;
+    m_options.timeshiftQuery = query;
+}
+
+bool DemoProvider::archiveRequest(const QString &form, const QString &streamText, const QString &startText,
+                                  const QString &minutesText, DemoArchiveRequest &out) const
+{
+    bool okId = false, okMinutes = false;
+    out.form = form;
+    out.streamId = streamText.toLongLong(&okId);
+    out.minutes = minutesText.toInt(&okMinutes);
+    const int index = okId ? m_catalogue->channelIndex(out.streamId) : -1;
+    if (index < 0 || !okMinutes || out.minutes <= 0 || DemoCatalogue::archiveDays(index) == 0)
+        return false;
+    const QDateTime wall = QDateTime::fromString(startText, QStringLiteral("yyyy-MM-dd:HH-mm"));
+    if (!wall.isValid())
+        return false;
+    // The panel reads the start on its own wall clock.
+    const QDateTime asUtc(wall.date(), wall.time(), QTimeZone::utc());
+    qint64 secs = asUtc.toSecsSinceEpoch();
+    secs -= m_catalogue->panelOffsetSecs(secs - m_catalogue->panelOffsetSecs(secs));
+    out.start = QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return secs <= now && secs >= now - qint64(DemoCatalogue::archiveDays(index)) * 86400;
 }
 
 DemoProvider::Fault DemoProvider::takeFault(const QString &action)
@@ -293,6 +324,10 @@ void DemoProvider::serve(const Request &request, QTcpSocket *socket)
         action = parts[1];
     } else if (parts.size() == 4 && parts[1] == u"images") {
         action = QStringLiteral("image");
+    } else if (parts.size() == 7 && parts[1] == u"timeshift" && m_options.timeshiftPath) {
+        action = QStringLiteral("timeshift");
+    } else if (path == u"/streaming/timeshift.php" && m_options.timeshiftQuery) {
+        action = QStringLiteral("timeshift-php");
     } else {
         writeResponse(socket, 404, "text/html; charset=utf-8",
                       htmlPage(QStringLiteral("404 Not Found"), QStringLiteral("Seite nicht gefunden.")), {},
@@ -379,12 +414,12 @@ QByteArray DemoProvider::loginJson(bool authorised) const
         {QStringLiteral("https_port"), QStringLiteral("443")},
         {QStringLiteral("server_protocol"), QStringLiteral("http")},
         {QStringLiteral("rtmp_port"), QStringLiteral("1935")},
-        {QStringLiteral("timezone"), QStringLiteral("Europe/Berlin")},
         {QStringLiteral("timestamp_now"), secs},
-        {QStringLiteral("time_now"),
-         QString::fromLatin1(DemoSchedule::isoTime(secs + DemoSchedule::berlinOffsetSecs(secs)))},
+        {QStringLiteral("time_now"), QString::fromLatin1(DemoSchedule::isoTime(secs + m_catalogue->panelOffsetSecs(secs)))},
         {QStringLiteral("process"), true},
     };
+    if (m_options.announceTimezone)
+        server.insert(QStringLiteral("timezone"), m_options.panelTimezone);
     return QJsonDocument(QJsonObject{{QStringLiteral("user_info"), user}, {QStringLiteral("server_info"), server}})
         .toJson(QJsonDocument::Compact);
 }
@@ -432,6 +467,9 @@ void DemoProvider::serveApi(const Request &request, QTcpSocket *socket, const QS
             limit = 2;
         body = c.shortEpgJson(q.queryItemValue(QStringLiteral("stream_id")).toLongLong(), qBound(0, limit, 50),
                               QDateTime::currentDateTimeUtc());
+    } else if (action == u"get_simple_data_table") {
+        body = c.simpleDataTableJson(q.queryItemValue(QStringLiteral("stream_id")).toLongLong(),
+                                     QDateTime::currentDateTimeUtc());
     } else {
         // Panels answer actions they do not know with an empty list.
         body = "[]";
@@ -494,20 +532,63 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
                       htmlPage(QStringLiteral("404 Not Found"), QStringLiteral("Stream nicht gefunden.")), {},
                       request.head);
     };
-    if (!credentialsMatch(parts[2], parts[3])) {
+    const bool byQuery = kind == u"timeshift-php";
+    const QString user = byQuery ? request.query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) : parts[2];
+    const QString password = byQuery ? request.query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) : parts[3];
+    if (!credentialsMatch(user, password)) {
         writeResponse(socket, 403, "text/html; charset=utf-8",
                       htmlPage(QStringLiteral("403 Forbidden"), QStringLiteral("Zugriff verweigert.")), {},
                       request.head);
         return;
     }
-    const QString file = parts[4];
+    const QString file = parts.last();
     const qsizetype dot = file.lastIndexOf(u'.');
     const QString stem = dot < 0 ? file : file.left(dot);
 
     QByteArray body;
     QByteArray type;
     bool ranges = false;
-    if (kind == u"live") {
+    Headers headers;
+    if (kind == u"timeshift" || byQuery) {
+        // The archive replays the demo film whatever ran; the requested start goes out in a
+        // header and in archiveRequests(), so a test can tell which programme was asked for.
+        DemoArchiveRequest archive;
+        const bool ok = byQuery
+            ? archiveRequest(kind, request.query.queryItemValue(QStringLiteral("stream")),
+                             request.query.queryItemValue(QStringLiteral("start"), QUrl::FullyDecoded),
+                             request.query.queryItemValue(QStringLiteral("duration")), archive)
+            : archiveRequest(kind, stem, parts[5], parts[4], archive);
+        if (!ok)
+            return notFound();
+        if (!byQuery && file.endsWith(u".m3u8")) {
+            // HLS asked for: the demo film's middle quality, its segments served under /movie/.
+            QByteArray playlistType;
+            const qint64 film = m_catalogue->filmId(0);
+            const QByteArray playlist = m_catalogue->hasFilm(film)
+                ? filmHls(film, QStringLiteral("%1_mid.m3u8").arg(film), playlistType)
+                : QByteArray();
+            if (playlist.isEmpty())
+                return notFound();
+            const QByteArray prefix = "/movie/" + user.toUtf8() + '/' + password.toUtf8() + '/';
+            for (const QByteArray &line : playlist.split('\n')) {
+                if (!line.isEmpty() && !line.startsWith('#'))
+                    body += prefix;
+                body += line + '\n';
+            }
+            type = "application/vnd.apple.mpegurl";
+        } else {
+            body = mediaFile(QStringLiteral("film.mp4"));
+            type = "video/mp4";
+            ranges = true;
+        }
+        headers.append(qMakePair(QByteArray("X-Demo-Archive-Start"),
+                                 archive.start.toString(Qt::ISODate).toLatin1()));
+        // Players ask again with ranges while seeking; only a request from the top counts.
+        if (!request.head && (request.range.isEmpty() || request.range.startsWith("bytes=0-"))) {
+            m_archiveRequests.append(archive);
+            Q_EMIT archiveRequested(archive);
+        }
+    } else if (kind == u"live") {
         bool ok = false;
         const qint64 id = stem.toLongLong(&ok);
         if (!ok || !file.endsWith(u".m3u8") || m_catalogue->channelIndex(id) < 0)
@@ -595,7 +676,6 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
         return;
     }
 
-    Headers headers;
     if (ranges) {
         headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
         qint64 from = 0, to = 0;
@@ -740,6 +820,15 @@ void DemoProvider::serveControl(const Request &request, QTcpSocket *socket)
         for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
             counts.insert(it.key(), it.value());
         writeResponse(socket, 200, kJson, QJsonDocument(counts).toJson(QJsonDocument::Compact));
+    } else if (request.path == u"/_demo/archive") {
+        QJsonArray list;
+        for (const DemoArchiveRequest &a : std::as_const(m_archiveRequests)) {
+            list.append(QJsonObject{{QStringLiteral("form"), a.form},
+                                    {QStringLiteral("stream_id"), a.streamId},
+                                    {QStringLiteral("start"), a.start.toString(Qt::ISODate)},
+                                    {QStringLiteral("minutes"), a.minutes}});
+        }
+        writeResponse(socket, 200, kJson, QJsonDocument(list).toJson(QJsonDocument::Compact));
     } else if (request.path == u"/_demo/reset-counts") {
         resetRequestCounts();
         writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");

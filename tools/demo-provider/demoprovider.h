@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -26,6 +28,23 @@ struct DemoProviderOptions
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
     QString mediaDir; ///< empty: the media rendered into the build tree
+    int epgPastDays = 1;  ///< days of guide before today (see DemoCatalogueOptions)
+    /// The panel's zone (IANA id): how it reads timeshift starts and writes its clock.
+    QString panelTimezone = QStringLiteral("Europe/Berlin");
+    /// Whether the login names the zone; without it clients must go by `time_now`.
+    bool announceTimezone = true;
+    /// The two archive address forms; a panel may offer either or both.
+    bool timeshiftPath = true;  ///< /timeshift/USER/PASS/MINUTES/START/ID.ts
+    bool timeshiftQuery = true; ///< /streaming/timeshift.php?...
+};
+
+/// One archive request the demo provider answered with media.
+struct DemoArchiveRequest
+{
+    QString form;      ///< "timeshift" or "timeshift-php"
+    qint64 streamId = 0;
+    QDateTime start;   ///< the requested start as the panel reads it, in UTC
+    int minutes = 0;
 };
 
 /// A local server that speaks the Xtream Codes player API, the XMLTV guide address
@@ -33,7 +52,8 @@ struct DemoProviderOptions
 ///
 /// Action names used for faults and request counts: the `action` query value of
 /// /player_api.php ("get_live_streams", ...), "login" for the call without action,
-/// "xmltv", "live" (playlists), "live-segment", "movie", "series", "image", and
+/// "xmltv", "live" (playlists), "live-segment", "movie", "series", "image", "timeshift"
+/// (archive by path), "timeshift-php" (archive by query), and
 /// "*" for a fault that applies to every request.
 class DemoProvider : public QObject
 {
@@ -94,6 +114,13 @@ public:
     void clearFaults();
     int requestCount(const QString &action) const;
     void resetRequestCounts();
+    /// The archive requests served so far, oldest first.
+    const QList<DemoArchiveRequest> &archiveRequests() const { return m_archiveRequests; }
+    /// Switches one archive form on or off while running.
+    void setTimeshiftForms(bool path, bool query);
+
+Q_SIGNALS:
+    void archiveRequested(const DemoArchiveRequest &request);
 
 private:
     struct Request;
@@ -105,6 +132,9 @@ private:
     void serveStream(const Request &request, QTcpSocket *socket, const QString &kind, const Fault &fault);
     void serveImage(const Request &request, QTcpSocket *socket);
     void serveControl(const Request &request, QTcpSocket *socket);
+    /// Checks an archive request; on success the start in UTC and the minutes, else false.
+    bool archiveRequest(const QString &form, const QString &streamText, const QString &startText,
+                        const QString &minutesText, DemoArchiveRequest &out) const;
     Fault takeFault(const QString &action);
     bool credentialsMatch(const QString &user, const QString &password) const;
     QByteArray loginJson(bool authorised) const;
@@ -122,4 +152,5 @@ private:
     QHash<QString, int> m_counts;
     QHash<QString, QByteArray> m_jsonCache;
     QHash<QString, QByteArray> m_media;
+    QList<DemoArchiveRequest> m_archiveRequests;
 };

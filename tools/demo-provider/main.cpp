@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QTimeZone>
 
 #include <cstdio>
 
@@ -34,7 +35,19 @@ int main(int argc, char **argv)
     const QCommandLineOption writeJson(QStringLiteral("write-json"),
                                        QStringLiteral("Write ACTION's answer to FILE and exit, e.g. get_vod_streams=films.json."),
                                        QStringLiteral("ACTION=FILE"));
-    parser.addOptions({port, seed, channels, films, series, epgDays, user, password, mediaDir, fault, writeXmltv, writeJson});
+    const QCommandLineOption epgPastDays(QStringLiteral("epg-past-days"), QStringLiteral("Days of guide before today."),
+                                         QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption panelTimezone(QStringLiteral("panel-timezone"),
+                                           QStringLiteral("The panel's zone (IANA id): its clock and how it reads archive starts."),
+                                           QStringLiteral("ZONE"), QStringLiteral("Europe/Berlin"));
+    const QCommandLineOption hideTimezone(QStringLiteral("hide-panel-timezone"),
+                                          QStringLiteral("Leave the zone out of the login; clients must go by time_now."));
+    const QCommandLineOption noTimeshiftPath(QStringLiteral("no-timeshift-path"),
+                                             QStringLiteral("Offer the archive only as /streaming/timeshift.php."));
+    const QCommandLineOption noTimeshiftQuery(QStringLiteral("no-timeshift-php"),
+                                              QStringLiteral("Offer the archive only as /timeshift/..."));
+    parser.addOptions({port, seed, channels, films, series, epgDays, user, password, mediaDir, fault, writeXmltv, writeJson,
+                       epgPastDays, panelTimezone, hideTimezone, noTimeshiftPath, noTimeshiftQuery});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption &o) {
@@ -55,6 +68,15 @@ int main(int argc, char **argv)
     options.user = parser.value(user);
     options.password = parser.value(password);
     options.mediaDir = parser.value(mediaDir);
+    options.epgPastDays = qMax(1, number(epgPastDays));
+    options.panelTimezone = parser.value(panelTimezone);
+    if (!QTimeZone(options.panelTimezone.toUtf8()).isValid()) {
+        std::fprintf(stderr, "--panel-timezone: unknown zone %s\n", qPrintable(options.panelTimezone));
+        return 2;
+    }
+    options.announceTimezone = !parser.isSet(hideTimezone);
+    options.timeshiftPath = !parser.isSet(noTimeshiftPath);
+    options.timeshiftQuery = !parser.isSet(noTimeshiftQuery);
 
     DemoProvider provider(options);
 
