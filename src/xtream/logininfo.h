@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ struct LoginInfo
         std::optional<QString> exp_date;
         std::optional<QString> max_connections;
         std::optional<QString> active_cons;
+        /// Stream containers the line may use for live channels ("m3u8", "ts", "rtmp").
+        std::optional<QStringList> allowed_output_formats;
 
         bool operator==(const UserInfo &) const = default;
     };

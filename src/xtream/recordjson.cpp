@@ -88,6 +88,7 @@ QJsonObject RecordJson::toJson(const LoginInfo &info)
         put(user, "exp_date", u->exp_date);
         put(user, "max_connections", u->max_connections);
         put(user, "active_cons", u->active_cons);
+        put(user, "allowed_output_formats", u->allowed_output_formats);
         o.insert(QStringLiteral("user_info"), user);
     }
     if (const auto &s = info.server_info) {

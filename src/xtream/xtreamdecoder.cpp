@@ -147,12 +147,119 @@ std::optional<qint64> numberValue(std::string_view token)
     return std::nullopt;
 }
 
-std::optional<std::string_view> stringValue(ondemand::value &v)
+void appendUtf8(std::string &out, char32_t c)
 {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+std::optional<char32_t> hex4(std::string_view s, size_t at)
+{
+    if (at + 4 > s.size())
+        return std::nullopt;
+    char32_t c = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const char h = s[i];
+        c <<= 4;
+        if (h >= '0' && h <= '9') c |= char32_t(h - '0');
+        else if (h >= 'a' && h <= 'f') c |= char32_t(h - 'a' + 10);
+        else if (h >= 'A' && h <= 'F') c |= char32_t(h - 'A' + 10);
+        else return std::nullopt;
+    }
+    return c;
+}
+
+// The escapes of a JSON string's content, read the forgiving way: a surrogate escape without its
+// partner (panels cut emoji in half) and an unknown escape each become U+FFFD, and the text stays.
+std::string unescapedForgiving(std::string_view content)
+{
+    std::string out;
+    out.reserve(content.size());
+    for (size_t i = 0; i < content.size();) {
+        const char c = content[i];
+        if (c != '\\') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= content.size()) {
+            appendUtf8(out, replacementCharacter);
+            break;
+        }
+        const char e = content[i + 1];
+        i += 2;
+        switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            const auto unit = hex4(content, i);
+            if (!unit) {
+                appendUtf8(out, replacementCharacter);
+                break;
+            }
+            i += 4;
+            if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+                const auto low = (i + 1 < content.size() && content[i] == '\\' && content[i + 1] == 'u')
+                    ? hex4(content, i + 2) : std::nullopt;
+                if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                    appendUtf8(out, 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
+                    i += 6;
+                } else {
+                    appendUtf8(out, replacementCharacter);
+                }
+            } else if (*unit >= 0xDC00 && *unit <= 0xDFFF) {
+                appendUtf8(out, replacementCharacter);
+            } else {
+                appendUtf8(out, *unit);
+            }
+            break;
+        }
+        default:
+            appendUtf8(out, replacementCharacter);
+        }
+    }
+    return out;
+}
+
+// simdjson refuses a whole string over one broken escape; the raw token is read again forgivingly
+// into `scratch`. The token is taken before the attempt, since a failed attempt has moved past it.
+std::string_view stringText(ondemand::value &v, std::string &scratch)
+{
+    const std::string_view raw = trimmedToken(v.raw_json_token());
     std::string_view s;
-    if (v.get_string().get(s))
-        fail(QStringLiteral("Text nicht lesbar"));
-    return s;
+    if (!v.get_string().get(s))
+        return s;
+    if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"')
+        return {};
+    scratch = unescapedForgiving(raw.substr(1, raw.size() - 2));
+    return scratch;
+}
+
+QString stringValue(ondemand::value &v)
+{
+    std::string scratch;
+    return fromUtf8(stringText(v, scratch));
 }
 
 // --- Lenient readers -------------------------------------------------------------------------
@@ -163,7 +270,8 @@ std::optional<qint64> flexInt(ondemand::value &v)
     case ondemand::json_type::number:
         return numberValue(numberToken(v));
     case ondemand::json_type::string: {
-        const std::string_view s = *stringValue(v);
+        std::string scratch;
+        const std::string_view s = stringText(v, scratch);
         if (s.empty())
             return std::nullopt;
         if (isWholeInteger(s))
@@ -181,7 +289,8 @@ std::optional<QString> flexString(ondemand::value &v)
 {
     switch (typeOf(v)) {
     case ondemand::json_type::string: {
-        const std::string_view s = *stringValue(v);
+        std::string scratch;
+        const std::string_view s = stringText(v, scratch);
         if (s.empty())
             return std::nullopt;
         return fromUtf8(s);
@@ -195,84 +304,114 @@ std::optional<QString> flexString(ondemand::value &v)
     }
 }
 
-// --- Strict readers --------------------------------------------------------------------------
+// --- Detail readers --------------------------------------------------------------------------
+// Detail answers are read field by field: a value of an unexpected kind reads as absent and the
+// rest of the answer stays. Real panels write the same field as text, number or boolean.
 
-[[noreturn]] void wrongType(const QString &path, const QString &expected, ondemand::json_type got)
+// A number token as text: whole numbers in decimal, other finite numbers in their shortest form.
+std::optional<QString> numberText(std::string_view token)
 {
-    fail(QStringLiteral("„%1“: erwartet %2, erhalten %3").arg(path, expected, typeName(got)));
+    if (isWholeInteger(token)) {
+        if (auto n = parseInteger(token))
+            return QString::number(*n);
+        return fromUtf8(token);
+    }
+    double d = 0;
+    auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+    if (ec != std::errc() || ptr != token.data() + token.size() || !std::isfinite(d))
+        return std::nullopt;
+    if (d == std::trunc(d) && d > -9223372036854775808.0 && d < 9223372036854775808.0)
+        return QString::number(qint64(d));
+    char buffer[32];
+    auto [end, convError] = std::to_chars(std::begin(buffer), std::end(buffer), d);
+    if (convError != std::errc())
+        return std::nullopt;
+    return QString::fromLatin1(buffer, end - buffer);
 }
 
-std::optional<QString> strictString(ondemand::value &v, const QString &path)
+std::optional<QString> detailText(ondemand::value &v)
 {
-    const auto t = typeOf(v);
-    if (t == ondemand::json_type::null)
-        return std::nullopt;
-    if (t != ondemand::json_type::string)
-        wrongType(path, QStringLiteral("Text"), t);
-    return fromUtf8(*stringValue(v));
-}
-
-std::optional<qint64> strictInt(ondemand::value &v, const QString &path)
-{
-    const auto t = typeOf(v);
-    if (t == ondemand::json_type::null)
-        return std::nullopt;
-    if (t != ondemand::json_type::number)
-        wrongType(path, QStringLiteral("Ganzzahl"), t);
-    const std::string_view token = numberToken(v);
-    std::optional<qint64> n;
-    if (isWholeInteger(token))
-        n = parseInteger(token);
-    if (!n)
-        fail(QStringLiteral("„%1“: erwartet Ganzzahl, erhalten %2").arg(path, fromUtf8(token)));
-    return n;
-}
-
-// An object, or absent for null and for the empty list PHP writes for an empty map.
-std::optional<ondemand::object> strictObject(ondemand::value &v, const QString &path)
-{
-    const auto t = typeOf(v);
-    if (t == ondemand::json_type::null)
-        return std::nullopt;
-    if (t == ondemand::json_type::array) {
-        ondemand::array a;
-        bool empty = false;
-        if (v.get_array().get(a) || a.is_empty().get(empty) || !empty)
-            wrongType(path, QStringLiteral("Objekt"), t);
+    switch (typeOf(v)) {
+    case ondemand::json_type::string:
+        return stringValue(v);
+    case ondemand::json_type::number:
+        return numberText(numberToken(v));
+    default:
         return std::nullopt;
     }
-    if (t != ondemand::json_type::object)
-        wrongType(path, QStringLiteral("Objekt"), t);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Text holding a whole number: blanks around it allowed, and a fraction of zeros ("3.00").
+std::optional<qint64> wholeNumberInText(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    if (const size_t dot = s.find('.'); dot != std::string_view::npos) {
+        const std::string_view fraction = s.substr(dot + 1);
+        if (fraction.empty() || fraction.find_first_not_of('0') != std::string_view::npos)
+            return std::nullopt;
+        s = s.substr(0, dot);
+    }
+    if (!isWholeInteger(s))
+        return std::nullopt;
+    return parseInteger(s);
+}
+
+std::optional<qint64> detailInt(ondemand::value &v)
+{
+    switch (typeOf(v)) {
+    case ondemand::json_type::number: {
+        const std::string_view token = numberToken(v);
+        if (isWholeInteger(token))
+            return parseInteger(token);
+        double d = 0;
+        auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
+        if (ec != std::errc() || ptr != token.data() + token.size() || d != std::trunc(d))
+            return std::nullopt;
+        return truncated(d);
+    }
+    case ondemand::json_type::string: {
+        std::string scratch;
+        return wholeNumberInText(stringText(v, scratch));
+    }
+    case ondemand::json_type::boolean: {
+        bool b = false;
+        if (v.get_bool().get(b))
+            return std::nullopt;
+        return b ? 1 : 0;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// An object; anything else, the empty list PHP writes for an empty map included, is absent.
+std::optional<ondemand::object> detailObject(ondemand::value &v)
+{
+    if (typeOf(v) != ondemand::json_type::object)
+        return std::nullopt;
     ondemand::object o;
     if (v.get_object().get(o))
-        wrongType(path, QStringLiteral("Objekt"), t);
+        return std::nullopt;
     return o;
 }
 
-std::optional<ondemand::array> strictArray(ondemand::value &v, const QString &path)
+std::optional<ondemand::array> detailArray(ondemand::value &v)
 {
-    const auto t = typeOf(v);
-    if (t == ondemand::json_type::null)
+    if (typeOf(v) != ondemand::json_type::array)
         return std::nullopt;
-    if (t != ondemand::json_type::array)
-        wrongType(path, QStringLiteral("Liste"), t);
     ondemand::array a;
     if (v.get_array().get(a))
-        wrongType(path, QStringLiteral("Liste"), t);
+        return std::nullopt;
     return a;
 }
 
-QString sub(const QString &path, std::string_view key)
-{
-    return path.isEmpty() ? fromUtf8(key) : path + QLatin1Char('.') + fromUtf8(key);
-}
-
-QString at(const QString &path, qsizetype index)
-{
-    return path + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
-}
-
 // Visits every member of an object; the visitor reads the values it knows and leaves the rest.
+// A member whose key cannot be read is none the app knows, so it is passed over.
 template<typename F>
 void forEachField(ondemand::object &o, F &&visit)
 {
@@ -282,7 +421,7 @@ void forEachField(ondemand::object &o, F &&visit)
             fail(QStringLiteral("kein gültiges JSON-Objekt"));
         std::string_view key;
         if (field.unescaped_key().get(key))
-            fail(QStringLiteral("kein gültiger Schlüssel"));
+            continue;
         ondemand::value value = field.value();
         visit(key, value);
     }
@@ -300,6 +439,33 @@ void forEachElement(ondemand::array &a, F &&visit)
     }
 }
 
+// A list keeps its text elements; a single non-empty text is a list of one (panels with one
+// backdrop write it bare).
+std::optional<QStringList> detailTextList(ondemand::value &v)
+{
+    switch (typeOf(v)) {
+    case ondemand::json_type::array: {
+        auto a = detailArray(v);
+        if (!a)
+            return std::nullopt;
+        QStringList texts;
+        forEachElement(*a, [&](qsizetype, ondemand::value &e) {
+            if (typeOf(e) == ondemand::json_type::string)
+                texts.push_back(stringValue(e));
+        });
+        return texts;
+    }
+    case ondemand::json_type::string: {
+        QString text = stringValue(v);
+        if (text.isEmpty())
+            return std::nullopt;
+        return QStringList{text};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 // --- Documents -------------------------------------------------------------------------------
 
 ondemand::json_type documentType(ondemand::document &doc)
@@ -311,9 +477,68 @@ ondemand::json_type documentType(ondemand::document &doc)
     return t;
 }
 
-template<typename T, typename F>
-XtreamDecoder::Result<T> run(QByteArray &json, F &&body)
+// Windows-1252 characters for the bytes 0x80 to 0x9F; the five it leaves undefined stay C1 controls.
+constexpr char16_t windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// Length of the well-formed UTF-8 sequence at `p`, or 0 when the bytes there are not one.
+int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
 {
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) length = 2;
+    else if (b == 0xE0) length = 3, low = 0xA0;
+    else if (b == 0xED) length = 3, high = 0x9F;
+    else if (b >= 0xE1 && b <= 0xEF) length = 3;
+    else if (b == 0xF0) length = 4, low = 0x90;
+    else if (b >= 0xF1 && b <= 0xF3) length = 4;
+    else if (b == 0xF4) length = 4, high = 0x8F;
+    else return 0;
+    if (end - p < length)
+        return 0;
+    if (p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+// Panels that store Latin-1 send its bytes inside otherwise UTF-8 answers. Each byte that is not
+// part of a well-formed sequence is read as Windows-1252, a superset of Latin-1's printable range.
+QByteArray withLatinBytesRead(const QByteArray &json)
+{
+    QByteArray out;
+    out.reserve(json.size() + json.size() / 8 + qsizetype(SIMDJSON_PADDING));
+    const auto *p = reinterpret_cast<const unsigned char *>(json.constData());
+    const auto *end = p + json.size();
+    while (p < end) {
+        if (const int n = utf8SequenceLength(p, end)) {
+            out.append(reinterpret_cast<const char *>(p), n);
+            p += n;
+            continue;
+        }
+        const char16_t c = *p < 0xA0 ? windows1252High[*p - 0x80] : char16_t(*p);
+        std::string encoded;
+        appendUtf8(encoded, c);
+        out.append(encoded.data(), qsizetype(encoded.size()));
+        ++p;
+    }
+    return out;
+}
+
+enum class Encoding { Forgiving, Strict };
+
+template<typename T, typename F>
+XtreamDecoder::Result<T> run(QByteArray &json, F &&body, Encoding encoding = Encoding::Forgiving)
+{
+    if (encoding == Encoding::Forgiving && !simdjson::validate_utf8(json.constData(), size_t(json.size())))
+        json = withLatinBytesRead(json);
     // The parser reads up to SIMDJSON_PADDING bytes past the end. Most answers arrive with that
     // room already allocated (the client reserves it); only others are copied once.
     if (json.data_ptr().freeSpaceAtEnd() < qsizetype(SIMDJSON_PADDING))
@@ -377,71 +602,125 @@ ondemand::object documentObject(ondemand::document &doc)
 
 void setFlex(std::optional<QString> &field, ondemand::value &v) { field = flexString(v); }
 
-SeriesInfoResponse::Episode::EpisodeInfo readEpisodeInfo(ondemand::object &o, const QString &path)
+SeriesInfoResponse::Episode::EpisodeInfo readEpisodeInfo(ondemand::object &o)
 {
     SeriesInfoResponse::Episode::EpisodeInfo info;
     forEachField(o, [&](std::string_view key, ondemand::value &v) {
-        if (key == "plot") info.plot = strictString(v, sub(path, key));
-        else if (key == "duration") info.duration = strictString(v, sub(path, key));
-        else if (key == "movie_image") info.movie_image = strictString(v, sub(path, key));
+        if (key == "plot") info.plot = detailText(v);
+        else if (key == "duration") info.duration = detailText(v);
+        else if (key == "movie_image") info.movie_image = detailText(v);
     });
     return info;
 }
 
-SeriesInfoResponse::Episode readEpisode(ondemand::value &v, const QString &path)
+// An episode without a usable id cannot be played or remembered, so it is left out.
+std::optional<SeriesInfoResponse::Episode> readEpisode(ondemand::value &v)
 {
-    auto o = strictObject(v, path);
+    auto o = detailObject(v);
     if (!o)
-        fail(QStringLiteral("„%1“: erwartet Objekt").arg(path));
+        return std::nullopt;
     SeriesInfoResponse::Episode e;
-    bool hasId = false;
+    std::optional<QString> id;
     forEachField(*o, [&](std::string_view key, ondemand::value &value) {
-        const QString p = sub(path, key);
-        if (key == "id") {
-            auto id = strictString(value, p);
-            if (!id)
-                fail(QStringLiteral("„%1“ fehlt").arg(p));
-            e.id = *id;
-            hasId = true;
-        } else if (key == "episode_num") {
-            e.episode_num = strictInt(value, p);
-        } else if (key == "title") {
-            e.title = strictString(value, p);
-        } else if (key == "container_extension") {
-            e.container_extension = strictString(value, p);
-        } else if (key == "info") {
-            if (auto io = strictObject(value, p))
-                e.info = readEpisodeInfo(*io, p);
+        if (key == "id") id = detailText(value);
+        else if (key == "episode_num") e.episode_num = detailInt(value);
+        else if (key == "title") e.title = detailText(value);
+        else if (key == "container_extension") e.container_extension = detailText(value);
+        else if (key == "info") {
+            if (auto io = detailObject(value))
+                e.info = readEpisodeInfo(*io);
             else
                 e.info.reset();
         }
     });
-    if (!hasId)
-        fail(QStringLiteral("„%1“ fehlt").arg(sub(path, "id")));
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    e.id = *id;
     return e;
 }
 
-EpgListing readEpgListing(ondemand::value &v, const QString &path)
+// One season's episodes; a season whose value is not a list is left out.
+std::optional<QList<SeriesInfoResponse::Episode>> readSeason(ondemand::value &v)
 {
-    auto o = strictObject(v, path);
-    if (!o)
-        fail(QStringLiteral("„%1“: erwartet Objekt").arg(path));
+    auto a = detailArray(v);
+    if (!a)
+        return std::nullopt;
+    QList<SeriesInfoResponse::Episode> items;
+    forEachElement(*a, [&](qsizetype, ondemand::value &e) {
+        if (auto episode = readEpisode(e))
+            items.push_back(std::move(*episode));
+    });
+    return items;
+}
+
+// PHP writes a season map whose keys run 0, 1, 2 … as a list; season 0 then holds the specials.
+std::optional<QMap<QString, QList<SeriesInfoResponse::Episode>>> readEpisodes(ondemand::value &v)
+{
+    QMap<QString, QList<SeriesInfoResponse::Episode>> episodes;
+    switch (typeOf(v)) {
+    case ondemand::json_type::object: {
+        auto map = detailObject(v);
+        if (!map)
+            return std::nullopt;
+        forEachField(*map, [&](std::string_view season, ondemand::value &list) {
+            if (auto items = readSeason(list))
+                episodes.insert(fromUtf8(season), std::move(*items));
+        });
+        return episodes;
+    }
+    case ondemand::json_type::array: {
+        auto list = detailArray(v);
+        if (!list)
+            return std::nullopt;
+        forEachElement(*list, [&](qsizetype position, ondemand::value &season) {
+            if (auto items = readSeason(season))
+                episodes.insert(QString::number(position), std::move(*items));
+        });
+        return episodes;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+EpgListing readEpgListing(ondemand::object &o)
+{
     EpgListing l;
-    forEachField(*o, [&](std::string_view key, ondemand::value &value) {
-        const QString p = sub(path, key);
-        if (key == "id") l.idRaw = strictString(value, p);
-        else if (key == "epg_id") l.epg_id = strictString(value, p);
-        else if (key == "title") l.title = strictString(value, p);
-        else if (key == "lang") l.lang = strictString(value, p);
-        else if (key == "start") l.start = strictString(value, p);
-        else if (key == "end") l.end = strictString(value, p);
-        else if (key == "description") l.description = strictString(value, p);
-        else if (key == "channel_id") l.channel_id = strictString(value, p);
-        else if (key == "start_timestamp") l.start_timestamp = strictString(value, p);
-        else if (key == "stop_timestamp") l.stop_timestamp = strictString(value, p);
-        else if (key == "has_archive") l.has_archive = flexInt(value);
+    forEachField(o, [&](std::string_view key, ondemand::value &value) {
+        if (key == "id") l.idRaw = detailText(value);
+        else if (key == "epg_id") l.epg_id = detailText(value);
+        else if (key == "title") l.title = detailText(value);
+        else if (key == "lang") l.lang = detailText(value);
+        else if (key == "start") l.start = detailText(value);
+        else if (key == "end") l.end = detailText(value);
+        else if (key == "description") l.description = detailText(value);
+        else if (key == "channel_id") l.channel_id = detailText(value);
+        else if (key == "start_timestamp") l.start_timestamp = detailText(value);
+        else if (key == "stop_timestamp") l.stop_timestamp = detailText(value);
+        else if (key == "has_archive") l.has_archive = detailInt(value);
     });
     return l;
+}
+
+// Elements of a list of records that are objects; the rest are left out.
+template<typename F>
+void forEachObject(ondemand::array &a, F &&visit)
+{
+    forEachElement(a, [&](qsizetype, ondemand::value &e) {
+        if (auto o = detailObject(e))
+            visit(*o);
+    });
+}
+
+// Only the stored line is read strictly: a member that is not text means the store is damaged.
+std::optional<QString> storedText(ondemand::value &v)
+{
+    if (typeOf(v) != ondemand::json_type::string)
+        return std::nullopt;
+    std::string_view s;
+    if (v.get_string().get(s))
+        return std::nullopt;
+    return fromUtf8(s);
 }
 
 } // namespace
@@ -503,40 +782,20 @@ XtreamDecoder::Result<SeriesInfoResponse> XtreamDecoder::seriesInfo(QByteArray j
         ondemand::object root = documentObject(doc);
         SeriesInfoResponse r;
         forEachField(root, [&](std::string_view key, ondemand::value &v) {
-            const QString path = fromUtf8(key);
             if (key == "episodes") {
-                auto map = strictObject(v, path);
-                if (!map) {
-                    r.episodes.reset();
-                    return;
-                }
-                QMap<QString, QList<SeriesInfoResponse::Episode>> episodes;
-                forEachField(*map, [&](std::string_view season, ondemand::value &list) {
-                    const QString seasonPath = sub(path, season);
-                    auto a = strictArray(list, seasonPath);
-                    if (!a)
-                        wrongType(seasonPath, QStringLiteral("Liste"), ondemand::json_type::null);
-                    QList<SeriesInfoResponse::Episode> items;
-                    forEachElement(*a, [&](qsizetype i, ondemand::value &e) { items.push_back(readEpisode(e, at(seasonPath, i))); });
-                    episodes.insert(fromUtf8(season), items);
-                });
-                r.episodes = std::move(episodes);
+                r.episodes = readEpisodes(v);
             } else if (key == "seasons") {
-                auto a = strictArray(v, path);
+                auto a = detailArray(v);
                 if (!a) {
                     r.seasons.reset();
                     return;
                 }
                 QList<SeriesInfoResponse::Season> seasons;
-                forEachElement(*a, [&](qsizetype i, ondemand::value &sv) {
-                    const QString p = at(path, i);
-                    auto o = strictObject(sv, p);
-                    if (!o)
-                        fail(QStringLiteral("„%1“: erwartet Objekt").arg(p));
+                forEachObject(*a, [&](ondemand::object &o) {
                     SeriesInfoResponse::Season s;
-                    forEachField(*o, [&](std::string_view k, ondemand::value &fv) {
-                        if (k == "season_number") s.season_number = strictInt(fv, sub(p, k));
-                        else if (k == "name") s.name = strictString(fv, sub(p, k));
+                    forEachField(o, [&](std::string_view k, ondemand::value &fv) {
+                        if (k == "season_number") s.season_number = detailInt(fv);
+                        else if (k == "name") s.name = detailText(fv);
                     });
                     seasons.push_back(s);
                 });
@@ -553,52 +812,35 @@ XtreamDecoder::Result<VodInfoResponse> XtreamDecoder::vodInfo(QByteArray json)
         ondemand::object root = documentObject(doc);
         VodInfoResponse r;
         forEachField(root, [&](std::string_view key, ondemand::value &v) {
-            const QString path = fromUtf8(key);
             if (key == "info") {
-                auto o = strictObject(v, path);
+                auto o = detailObject(v);
                 if (!o) {
                     r.info.reset();
                     return;
                 }
                 VodInfoResponse::Info info;
                 forEachField(*o, [&](std::string_view k, ondemand::value &fv) {
-                    const QString p = sub(path, k);
-                    if (k == "movie_image") info.movie_image = strictString(fv, p);
-                    else if (k == "plot") info.plot = strictString(fv, p);
-                    else if (k == "genre") info.genre = strictString(fv, p);
-                    else if (k == "releasedate") info.releasedate = strictString(fv, p);
-                    else if (k == "duration") info.duration = strictString(fv, p);
-                    else if (k == "rating") info.rating = strictString(fv, p);
-                    else if (k == "trailer") info.trailer = strictString(fv, p);
-                    else if (k == "backdrop_path") {
-                        auto a = strictArray(fv, p);
-                        if (!a) {
-                            info.backdrop_path.reset();
-                            return;
-                        }
-                        QStringList paths;
-                        forEachElement(*a, [&](qsizetype i, ondemand::value &sv) {
-                            auto s = strictString(sv, at(p, i));
-                            if (!s)
-                                wrongType(at(p, i), QStringLiteral("Text"), ondemand::json_type::null);
-                            paths.push_back(*s);
-                        });
-                        info.backdrop_path = paths;
-                    }
+                    if (k == "movie_image") info.movie_image = detailText(fv);
+                    else if (k == "plot") info.plot = detailText(fv);
+                    else if (k == "genre") info.genre = detailText(fv);
+                    else if (k == "releasedate") info.releasedate = detailText(fv);
+                    else if (k == "duration") info.duration = detailText(fv);
+                    else if (k == "rating") info.rating = detailText(fv);
+                    else if (k == "trailer") info.trailer = detailText(fv);
+                    else if (k == "backdrop_path") info.backdrop_path = detailTextList(fv);
                 });
                 r.info = info;
             } else if (key == "movie_data") {
-                auto o = strictObject(v, path);
+                auto o = detailObject(v);
                 if (!o) {
                     r.movie_data.reset();
                     return;
                 }
                 VodInfoResponse::MovieData data;
                 forEachField(*o, [&](std::string_view k, ondemand::value &fv) {
-                    const QString p = sub(path, k);
-                    if (k == "stream_id") data.stream_id = strictInt(fv, p);
-                    else if (k == "name") data.name = strictString(fv, p);
-                    else if (k == "container_extension") data.container_extension = strictString(fv, p);
+                    if (k == "stream_id") data.stream_id = detailInt(fv);
+                    else if (k == "name") data.name = detailText(fv);
+                    else if (k == "container_extension") data.container_extension = detailText(fv);
                 });
                 r.movie_data = data;
             }
@@ -615,14 +857,13 @@ XtreamDecoder::Result<EpgResponse> XtreamDecoder::epg(QByteArray json)
         forEachField(root, [&](std::string_view key, ondemand::value &v) {
             if (key != "epg_listings")
                 return;
-            const QString path = fromUtf8(key);
-            auto a = strictArray(v, path);
+            auto a = detailArray(v);
             if (!a) {
                 r.epg_listings.reset();
                 return;
             }
             QList<EpgListing> listings;
-            forEachElement(*a, [&](qsizetype i, ondemand::value &e) { listings.push_back(readEpgListing(e, at(path, i))); });
+            forEachObject(*a, [&](ondemand::object &o) { listings.push_back(readEpgListing(o)); });
             r.epg_listings = std::move(listings);
         });
         return r;
@@ -635,41 +876,37 @@ XtreamDecoder::Result<LoginInfo> XtreamDecoder::loginInfo(QByteArray json)
         ondemand::object root = documentObject(doc);
         LoginInfo r;
         forEachField(root, [&](std::string_view key, ondemand::value &v) {
-            const QString path = fromUtf8(key);
             if (key == "user_info") {
-                auto o = strictObject(v, path);
+                auto o = detailObject(v);
                 if (!o) {
                     r.user_info.reset();
                     return;
                 }
                 LoginInfo::UserInfo u;
                 forEachField(*o, [&](std::string_view k, ondemand::value &fv) {
-                    const QString p = sub(path, k);
-                    if (k == "username") u.username = strictString(fv, p);
-                    else if (k == "status") u.status = strictString(fv, p);
-                    else if (k == "auth") u.auth = strictInt(fv, p);
-                    else if (k == "exp_date") u.exp_date = strictString(fv, p);
-                    else if (k == "max_connections") u.max_connections = strictString(fv, p);
-                    else if (k == "active_cons") u.active_cons = strictString(fv, p);
+                    if (k == "username") u.username = detailText(fv);
+                    else if (k == "status") u.status = detailText(fv);
+                    else if (k == "auth") u.auth = detailInt(fv);
+                    else if (k == "exp_date") u.exp_date = detailText(fv);
+                    else if (k == "max_connections") u.max_connections = detailText(fv);
+                    else if (k == "active_cons") u.active_cons = detailText(fv);
+                    else if (k == "allowed_output_formats") u.allowed_output_formats = detailTextList(fv);
                 });
                 r.user_info = u;
             } else if (key == "server_info") {
-                auto o = strictObject(v, path);
+                auto o = detailObject(v);
                 if (!o) {
                     r.server_info.reset();
                     return;
                 }
                 LoginInfo::ServerInfo s;
                 forEachField(*o, [&](std::string_view k, ondemand::value &fv) {
-                    const QString p = sub(path, k);
-                    if (k == "url") s.url = strictString(fv, p);
-                    else if (k == "port") s.port = strictString(fv, p);
-                    else if (k == "https_port") s.https_port = strictString(fv, p);
-                    // Only the archive's clock needs these; read leniently so that an odd
-                    // clock never costs the login.
-                    else if (k == "timezone") s.timezone = flexString(fv);
-                    else if (k == "time_now") s.time_now = flexString(fv);
-                    else if (k == "timestamp_now") s.timestamp_now = flexInt(fv);
+                    if (k == "url") s.url = detailText(fv);
+                    else if (k == "port") s.port = detailText(fv);
+                    else if (k == "https_port") s.https_port = detailText(fv);
+                    else if (k == "timezone") s.timezone = detailText(fv);
+                    else if (k == "time_now") s.time_now = detailText(fv);
+                    else if (k == "timestamp_now") s.timestamp_now = detailInt(fv);
                 });
                 r.server_info = s;
             }
@@ -680,16 +917,25 @@ XtreamDecoder::Result<LoginInfo> XtreamDecoder::loginInfo(QByteArray json)
 
 XtreamDecoder::Result<XtreamCreds> XtreamDecoder::creds(QByteArray json)
 {
-    return run<XtreamCreds>(json, [](ondemand::document &doc) {
-        ondemand::object root = documentObject(doc);
-        std::optional<QString> host, username, password;
-        forEachField(root, [&](std::string_view key, ondemand::value &v) {
-            if (key == "host") host = strictString(v, QStringLiteral("host"));
-            else if (key == "username") username = strictString(v, QStringLiteral("username"));
-            else if (key == "password") password = strictString(v, QStringLiteral("password"));
-        });
-        if (!host || !username || !password)
-            fail(QStringLiteral("Zugangsdaten unvollständig"));
-        return XtreamCreds{*host, *username, *password};
-    });
+    return run<XtreamCreds>(
+        json,
+        [](ondemand::document &doc) {
+            ondemand::object root = documentObject(doc);
+            std::optional<QString> host, username, password;
+            bool damaged = false;
+            forEachField(root, [&](std::string_view key, ondemand::value &v) {
+                std::optional<QString> *member = key == "host" ? &host
+                    : key == "username"                        ? &username
+                    : key == "password"                        ? &password
+                                                               : nullptr;
+                if (!member)
+                    return;
+                *member = storedText(v);
+                damaged = damaged || !*member;
+            });
+            if (damaged || !host || !username || !password)
+                fail(QStringLiteral("Zugangsdaten unvollständig"));
+            return XtreamCreds{*host, *username, *password};
+        },
+        Encoding::Strict);
 }

@@ -16,7 +16,8 @@
 
 #include <optional>
 
-/// Turns provider answers into records: list records leniently, detail records strictly.
+/// Turns provider answers into records; one odd value never costs the rest of an answer.
+/// Bytes that are not UTF-8 read as Windows-1252 and a broken surrogate escape as U+FFFD.
 /// Safe to call from any thread; never throws.
 class XtreamDecoder
 {
@@ -37,8 +38,9 @@ public:
     static Result<QList<VodStream>> vodStreams(QByteArray json);
     static Result<QList<SeriesStream>> seriesStreams(QByteArray json);
 
-    // Detail answers: one field of the wrong JSON type fails the whole answer, except that an
-    // empty list where an object or a map belongs (how PHP servers write an empty map) reads as absent.
+    // Detail answers, read field by field: a value of an unexpected kind reads as absent, an
+    // episode without an id and a season that is not a list are left out. Only an answer that is
+    // not JSON, or whose top level is not an object, fails.
     static Result<SeriesInfoResponse> seriesInfo(QByteArray json);
     static Result<VodInfoResponse> vodInfo(QByteArray json);
     static Result<EpgResponse> epg(QByteArray json);

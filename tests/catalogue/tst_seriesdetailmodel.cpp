@@ -152,16 +152,16 @@ private Q_SLOTS:
             QCOMPARE(rowsOf(m), rows);
     }
 
-    // A strict detail answer fails whole; the screen says why and can ask again.
+    // An answer that is no JSON object fails whole; the screen says why and can ask again.
     void failureShowsTextAndRetryLoads_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("text");
-        QTest::newRow("episode number as text")
-            << j("{'episodes':{'1':[{'id':'5','episode_num':'1'}]}}")
+        QTest::newRow("maintenance page")
+            << QByteArray("<html><body>Wartung</body></html>")
             << QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden.");
-        QTest::newRow("episode id as number")
-            << j("{'episodes':{'1':[{'id':5,'episode_num':1}]}}")
+        QTest::newRow("cut off")
+            << j("{'episodes':{'1':[{'id':5,'episode_num':")
             << QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden.");
     }
 

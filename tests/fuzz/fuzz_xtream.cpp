@@ -1,7 +1,9 @@
 // The provider decoders: every input goes through each record kind, the
-// lenient lists and the strict detail records alike. A record that decodes
-// must survive being written back as JSON and decoded again unchanged, and a
-// failure must still produce the user's message.
+// lists and the detail records read field by field alike. A record that
+// decodes must survive being written back as JSON and decoded again
+// unchanged, and a failure must still produce the user's message. Inputs
+// that are not UTF-8 or carry broken escapes are read, not refused, so the
+// written form (always clean UTF-8) must read back to the same record.
 #include "fuzzsupport.h"
 
 #include "xtream/recordjson.h"

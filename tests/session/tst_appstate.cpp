@@ -100,10 +100,9 @@ private Q_SLOTS:
         QTest::newRow("wrong password, auth 0") << QByteArray() << AppState::refusedLoginText();
         QTest::newRow("no user_info") << QByteArray("{\"server_info\":{}}") << AppState::refusedLoginText();
         QTest::newRow("auth 2") << QByteArray("{\"user_info\":{\"auth\":2}}") << AppState::refusedLoginText();
-        QTest::newRow("auth as text") << QByteArray("{\"user_info\":{\"auth\":\"1\"}}")
-                                      << QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden. (");
-        QTest::newRow("exp_date as number") << QByteArray("{\"user_info\":{\"auth\":1,\"exp_date\":1700000000}}")
-                                            << QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden. (");
+        QTest::newRow("auth as words") << QByteArray("{\"user_info\":{\"auth\":\"ja\"}}") << AppState::refusedLoginText();
+        QTest::newRow("cut-off answer") << QByteArray("{\"user_info\":{\"auth\":")
+                                        << QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden. (");
     }
     void refusedOrFailedLoginStoresNothing()
     {

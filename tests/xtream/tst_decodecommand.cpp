@@ -60,6 +60,12 @@ private Q_SLOTS:
         QTest::newRow("login without the password")
             << "login" << j("{'user_info':{'username':'u','password':'geheim','auth':1,'exp_date':null},'server_info':{'port':'80'}}")
             << j("{'server_info':{'port':'80'},'user_info':{'auth':1,'username':'u'}}");
+        QTest::newRow("login as real panels write it")
+            << "login" << j("{'user_info':{'auth':'1','status':'Active','exp_date':1790000000,'max_connections':2,'allowed_output_formats':['ts']},'server_info':{'port':8080}}")
+            << j("{'server_info':{'port':'8080'},'user_info':{'allowed_output_formats':['ts'],'auth':1,'exp_date':'1790000000','max_connections':'2','status':'Active'}}");
+        QTest::newRow("seriesinfo with episodes as list")
+            << "seriesinfo" << j("{'episodes':[[{'id':7,'episode_num':'1'}],null]}")
+            << j("{'episodes':{'0':[{'episode_num':1,'id':'7'}]}}");
         QTest::newRow("shortepg")
             << "shortepg" << j("{'epg_listings':[{'id':'9','title':'VGl0ZWw=','start_timestamp':'100'}]}")
             << j("{'epg_listings':[{'id':'9','start_timestamp':'100','title':'VGl0ZWw='}]}");
@@ -79,9 +85,9 @@ private Q_SLOTS:
 
     void failurePrintsTheClientsMessageWithoutThePassword()
     {
-        // auth as text fails the strict login record; the preview would show the password.
+        // A cut-off answer cannot be read; the preview would show the password.
         QString out, err;
-        const QByteArray answer = j("{'user_info':{'username':'u','password':'s3cr3t','auth':'1'}}");
+        const QByteArray answer = j("{'user_info':{'username':'u','password':'s3cr3t','auth':");
         QCOMPARE(run(QStringLiteral("login"), answer, &out, &err), 1);
         QVERIFY(out.isEmpty());
         QVERIFY2(err.startsWith(QStringLiteral("Die Antwort des Panels konnte nicht gelesen werden. (")), qPrintable(err));

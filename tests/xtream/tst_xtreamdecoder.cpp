@@ -1,7 +1,9 @@
 #include "xtream/namecompare.h"
+#include "xtream/recordjson.h"
 #include "xtream/xtreamclient.h"
 #include "xtream/xtreamdecoder.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 using OptInt = std::optional<qint64>;
@@ -22,10 +24,24 @@ QByteArray j(const char *text)
     return QByteArray(text).replace('\'', '"');
 }
 
+template<typename T>
+QByteArray readingOf(const XtreamDecoder::Result<T> &r)
+{
+    if (!r)
+        return "fehlgeschlagen: " + r.error.toUtf8();
+    return QJsonDocument(RecordJson::toJson(*r.value)).toJson(QJsonDocument::Compact);
+}
+
+template<typename T>
+std::pair<bool, QString> resultOf(const XtreamDecoder::Result<T> &r)
+{
+    return {bool(r), r.error};
+}
+
 } // namespace
 
-/// Provider answers as the app reads them: lenient lists that never fail on one odd field,
-/// strict details that fail as a whole, and the PHP empty-array quirk.
+/// Provider answers as the app reads them: lists that never fail on one odd field, details read
+/// field by field as real panels write them, and texts that are not clean UTF-8.
 class TestXtreamDecoder : public QObject
 {
     Q_OBJECT
@@ -159,56 +175,170 @@ private Q_SLOTS:
         QVERIFY(!r.error.isEmpty());
     }
 
-    void strictRecords_data()
+    // Detail answers as real panels send them: each row is an answer and how the app reads it,
+    // written back with the provider's field names (keys sorted, absent fields left out).
+    void loginVariants_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<bool>("decodes");
-        QTest::newRow("login accepted") << "login" << QByteArray(j("{'user_info':{'auth':1,'exp_date':'1'},'server_info':{'port':'80'}}")) << true;
-        QTest::newRow("login auth as text") << "login" << QByteArray(j("{'user_info':{'auth':'1'}}")) << false;
-        QTest::newRow("login auth as float") << "login" << QByteArray(j("{'user_info':{'auth':1.0}}")) << false;
-        QTest::newRow("login exp_date as number") << "login" << QByteArray(j("{'user_info':{'auth':1,'exp_date':1700000000}}")) << false;
-        QTest::newRow("login port as number") << "login" << QByteArray(j("{'server_info':{'port':80}}")) << false;
-        QTest::newRow("login as list") << "login" << QByteArray("[]") << false;
-        QTest::newRow("login non-empty list as user_info") << "login" << QByteArray(j("{'user_info':[1]}")) << false;
-        QTest::newRow("vod info backdrop as text") << "vodinfo" << QByteArray(j("{'info':{'backdrop_path':'x.jpg'}}")) << false;
-        QTest::newRow("vod info backdrop list") << "vodinfo" << QByteArray(j("{'info':{'backdrop_path':['a','b']}}")) << true;
-        QTest::newRow("vod info stream id as text") << "vodinfo" << QByteArray(j("{'movie_data':{'stream_id':'5'}}")) << false;
-        QTest::newRow("vod info object as list") << "vodinfo" << QByteArray(j("{'info':{'plot':'x'},'movie_data':[{'a':1}]}")) << false;
-        QTest::newRow("series episode id as number") << "seriesinfo" << QByteArray(j("{'episodes':{'1':[{'id':5}]}}")) << false;
-        QTest::newRow("series episode without id") << "seriesinfo" << QByteArray(j("{'episodes':{'1':[{'title':'x'}]}}")) << false;
-        QTest::newRow("series episode number as text") << "seriesinfo" << QByteArray(j("{'episodes':{'1':[{'id':'5','episode_num':'1'}]}}")) << false;
-        QTest::newRow("series seasons as object") << "seriesinfo" << QByteArray(j("{'seasons':{}}")) << false;
-        QTest::newRow("series complete") << "seriesinfo" << QByteArray(j("{'seasons':[{'season_number':1,'name':'S1'}],'info':{'name':'x'},'episodes':{'1':[{'id':'11','episode_num':1,'title':'A','container_extension':'mp4','info':{'plot':'p','duration':'00:42:00'}}]}}")) << true;
-        QTest::newRow("epg title as number") << "epg" << QByteArray(j("{'epg_listings':[{'title':5}]}")) << false;
-        QTest::newRow("epg without listings") << "epg" << QByteArray("{}") << true;
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("reading");
+        QTest::newRow("ports as numbers") << j("{'server_info':{'url':'tv.example','port':8080,'https_port':443}}")
+                                          << j("{'server_info':{'https_port':'443','port':'8080','url':'tv.example'}}");
+        QTest::newRow("account numbers as numbers")
+            << j("{'user_info':{'auth':1,'status':'Active','exp_date':1790000000,'max_connections':2,'active_cons':0}}")
+            << j("{'user_info':{'active_cons':'0','auth':1,'exp_date':'1790000000','max_connections':'2','status':'Active'}}");
+        QTest::newRow("auth as text") << j("{'user_info':{'auth':'1'}}") << j("{'user_info':{'auth':1}}");
+        QTest::newRow("auth as float") << j("{'user_info':{'auth':1.0}}") << j("{'user_info':{'auth':1}}");
+        QTest::newRow("auth as true") << j("{'user_info':{'auth':true}}") << j("{'user_info':{'auth':1}}");
+        QTest::newRow("auth as false") << j("{'user_info':{'auth':false}}") << j("{'user_info':{'auth':0}}");
+        QTest::newRow("auth as padded text with zero fraction") << j("{'user_info':{'auth':' 1.00 '}}") << j("{'user_info':{'auth':1}}");
+        QTest::newRow("auth with a real fraction is absent") << j("{'user_info':{'auth':'1.5'}}") << j("{'user_info':{}}");
+        QTest::newRow("auth as words is absent") << j("{'user_info':{'auth':'ja'}}") << j("{'user_info':{}}");
+        QTest::newRow("fraction as its shortest text") << j("{'user_info':{'exp_date':1.5e9,'max_connections':2.25}}")
+                                                       << j("{'user_info':{'exp_date':'1500000000','max_connections':'2.25'}}");
+        QTest::newRow("null, boolean and list texts are absent")
+            << j("{'user_info':{'exp_date':null,'status':true,'username':['u']}}") << j("{'user_info':{}}");
+        QTest::newRow("empty text stays") << j("{'user_info':{'exp_date':''}}") << j("{'user_info':{'exp_date':''}}");
+        QTest::newRow("output formats keep their texts")
+            << j("{'user_info':{'allowed_output_formats':['m3u8',1,'ts',null]}}")
+            << j("{'user_info':{'allowed_output_formats':['m3u8','ts']}}");
+        QTest::newRow("one output format as text") << j("{'user_info':{'allowed_output_formats':'ts'}}")
+                                                   << j("{'user_info':{'allowed_output_formats':['ts']}}");
+        QTest::newRow("objects as lists or texts are absent") << j("{'user_info':[1],'server_info':'x'}") << j("{}");
     }
-    void strictRecords()
+    void loginVariants()
     {
-        QFETCH(QString, kind);
-        QFETCH(QByteArray, json);
-        QFETCH(bool, decodes);
-        QString error;
-        bool ok = false;
-        if (kind == u"login") {
-            auto r = XtreamDecoder::loginInfo(json);
-            ok = bool(r), error = r.error;
-        } else if (kind == u"vodinfo") {
-            auto r = XtreamDecoder::vodInfo(json);
-            ok = bool(r), error = r.error;
-        } else if (kind == u"seriesinfo") {
-            auto r = XtreamDecoder::seriesInfo(json);
-            ok = bool(r), error = r.error;
-        } else {
-            auto r = XtreamDecoder::epg(json);
-            ok = bool(r), error = r.error;
-        }
-        QCOMPARE(ok, decodes);
-        QCOMPARE(error.isEmpty(), decodes);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, reading);
+        QCOMPARE(readingOf(XtreamDecoder::loginInfo(answer)), reading);
     }
 
-    // PHP writes an empty map as []: such answers must still show what they have.
-    void phpEmptyArrayReadsAsAbsent()
+    void filmDetailVariants_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("reading");
+        QTest::newRow("empty backdrop keeps plot, genre and trailer")
+            << j("{'info':{'plot':'P','genre':'Drama','trailer':'abc','backdrop_path':''}}")
+            << j("{'info':{'genre':'Drama','plot':'P','trailer':'abc'}}");
+        QTest::newRow("one backdrop as text") << j("{'info':{'backdrop_path':'b.jpg'}}") << j("{'info':{'backdrop_path':['b.jpg']}}");
+        QTest::newRow("backdrop list keeps its texts") << j("{'info':{'backdrop_path':['a.jpg',null,5,'b.jpg']}}")
+                                                       << j("{'info':{'backdrop_path':['a.jpg','b.jpg']}}");
+        QTest::newRow("numeric rating") << j("{'info':{'rating':7.5,'duration':5400}}") << j("{'info':{'duration':'5400','rating':'7.5'}}");
+        QTest::newRow("whole rating") << j("{'info':{'rating':8.0}}") << j("{'info':{'rating':'8'}}");
+        QTest::newRow("stream id as text") << j("{'movie_data':{'stream_id':'5','name':'F'}}") << j("{'movie_data':{'name':'F','stream_id':5}}");
+        QTest::newRow("stream id with a fraction of zeros") << j("{'movie_data':{'stream_id':'5.0 '}}") << j("{'movie_data':{'stream_id':5}}");
+        QTest::newRow("stream id as words is absent") << j("{'movie_data':{'stream_id':'fünf'}}") << j("{'movie_data':{}}");
+        QTest::newRow("stream id beyond 64 bits is absent") << j("{'movie_data':{'stream_id':99999999999999999999}}") << j("{'movie_data':{}}");
+        QTest::newRow("movie data as list keeps the info")
+            << j("{'info':{'plot':'x'},'movie_data':[{'a':1}]}") << j("{'info':{'plot':'x'}}");
+        QTest::newRow("texts of other kinds are absent") << j("{'info':{'plot':{},'genre':['Drama'],'releasedate':false}}") << j("{'info':{}}");
+    }
+    void filmDetailVariants()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, reading);
+        QCOMPARE(readingOf(XtreamDecoder::vodInfo(answer)), reading);
+    }
+
+    void seriesDetailVariants_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("reading");
+        QTest::newRow("episode number as text") << j("{'episodes':{'1':[{'id':'5','episode_num':'1'}]}}")
+                                                << j("{'episodes':{'1':[{'episode_num':1,'id':'5'}]}}");
+        QTest::newRow("episode id as number") << j("{'episodes':{'1':[{'id':5}]}}") << j("{'episodes':{'1':[{'id':'5'}]}}");
+        QTest::newRow("season as null is left out") << j("{'episodes':{'1':null,'2':[{'id':'20'}]}}")
+                                                    << j("{'episodes':{'2':[{'id':'20'}]}}");
+        QTest::newRow("episodes as list, season 0 the specials")
+            << j("{'episodes':[[{'id':'100','title':'Special'}],[{'id':'101','episode_num':1}],null]}")
+            << j("{'episodes':{'0':[{'id':'100','title':'Special'}],'1':[{'episode_num':1,'id':'101'}]}}");
+        QTest::newRow("season number as text") << j("{'seasons':[{'season_number':'2','name':'Staffel 2'}]}")
+                                               << j("{'seasons':[{'name':'Staffel 2','season_number':2}]}");
+        QTest::newRow("episodes without a usable id are left out")
+            << j("{'episodes':{'1':[{'title':'x'},{'id':''},{'id':true},7,{'id':'1'}]}}") << j("{'episodes':{'1':[{'id':'1'}]}}");
+        QTest::newRow("seasons that are not objects are left out")
+            << j("{'seasons':[{'season_number':1},5,null,[]]}") << j("{'seasons':[{'season_number':1}]}");
+        QTest::newRow("episode info as list is absent") << j("{'episodes':{'1':[{'id':'9','info':[],'title':3}]}}")
+                                                        << j("{'episodes':{'1':[{'id':'9','title':'3'}]}}");
+        QTest::newRow("episodes and seasons of other kinds are absent") << j("{'episodes':'x','seasons':{}}") << j("{}");
+    }
+    void seriesDetailVariants()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, reading);
+        QCOMPARE(readingOf(XtreamDecoder::seriesInfo(answer)), reading);
+    }
+
+    void shortGuideVariants_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("reading");
+        QTest::newRow("timestamps and id as numbers")
+            << j("{'epg_listings':[{'id':12,'title':'VA==','start_timestamp':1700000000,'stop_timestamp':1700003600}]}")
+            << j("{'epg_listings':[{'id':'12','start_timestamp':'1700000000','stop_timestamp':'1700003600','title':'VA=='}]}");
+        QTest::newRow("entries that are not objects are left out")
+            << j("{'epg_listings':[5,{'title':'VA=='},null]}") << j("{'epg_listings':[{'title':'VA=='}]}");
+        QTest::newRow("listings as object are absent") << j("{'epg_listings':{'0':{}}}") << j("{}");
+    }
+    void shortGuideVariants()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, reading);
+        QCOMPARE(readingOf(XtreamDecoder::epg(answer)), reading);
+    }
+
+    // The one way left for a detail answer to fail: it is not a JSON object at all.
+    void detailFailures_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("list") << QByteArray("[]");
+        QTest::newRow("number") << QByteArray("5");
+        QTest::newRow("html page") << QByteArray("<html><body>Wartung</body></html>");
+        QTest::newRow("empty body") << QByteArray();
+        QTest::newRow("cut off") << QByteArray("{\"user_info\":{\"auth\":");
+    }
+    void detailFailures()
+    {
+        QFETCH(QByteArray, answer);
+        for (const auto &r : {resultOf(XtreamDecoder::loginInfo(answer)), resultOf(XtreamDecoder::vodInfo(answer)),
+                              resultOf(XtreamDecoder::seriesInfo(answer)), resultOf(XtreamDecoder::epg(answer))}) {
+            QVERIFY(!r.first);
+            QVERIFY(!r.second.isEmpty());
+        }
+    }
+
+    // A panel that stores Latin-1, or cuts an emoji in half, costs one character, not the list.
+    void badlyEncodedTexts_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Latin-1 bytes") << QByteArray("Sch\xf6ne Gr\xfc\xdf" "e") << QStringLiteral("Schöne Grüße");
+        QTest::newRow("Windows-1252 bytes") << QByteArray("\x80 5 \x93x\x94") << QStringLiteral("€ 5 “x”");
+        QTest::newRow("Latin-1 beside UTF-8") << QByteArray("\xc3\xa4 \xe4") << QStringLiteral("ä ä");
+        QTest::newRow("cut UTF-8 sequence") << QByteArray("a\xe2\x82 b") << QStringLiteral("aâ‚ b");
+        QTest::newRow("lone high surrogate") << QByteArray("TV \\ud83d Sport") << QStringLiteral("TV \uFFFD Sport");
+        QTest::newRow("lone low surrogate") << QByteArray("\\ude00") << QStringLiteral("\uFFFD");
+        QTest::newRow("lone surrogate beside other escapes") << QByteArray("\\u00c4\\ud83d\\/\\\"") << QStringLiteral("Ä\uFFFD/\"");
+        QTest::newRow("whole pair") << QByteArray("\\ud83d\\ude00") << QString::fromUtf8("\xf0\x9f\x98\x80");
+    }
+    void badlyEncodedTexts()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, expected);
+        auto live = XtreamDecoder::liveStreams("[{\"stream_id\":1,\"name\":\"ok\"},{\"stream_id\":2,\"name\":\"" + name + "\"}]");
+        QVERIFY2(live, qPrintable(live.error));
+        QCOMPARE(live.value->size(), 2);
+        QCOMPARE(live.value->at(0).name, QStringLiteral("ok"));
+        QCOMPARE(live.value->at(1).name, expected);
+        QCOMPARE(live.value->at(1).stream_id, 2);
+
+        auto login = XtreamDecoder::loginInfo("{\"user_info\":{\"username\":\"" + name + "\",\"auth\":1}}");
+        QVERIFY2(login, qPrintable(login.error));
+        QCOMPARE(login.value->user_info->username, OptText(expected));
+    }
+
+    // PHP writes an empty map as []: such answers must still show what they have, and a series
+    // without episodes has no seasons.
+    void phpEmptyArrayReadsAsEmpty()
     {
         auto vod = XtreamDecoder::vodInfo(j("{'info':[],'movie_data':{'stream_id':5,'name':'F'}}"));
         QVERIFY2(vod, qPrintable(vod.error));
@@ -217,7 +347,7 @@ private Q_SLOTS:
 
         auto series = XtreamDecoder::seriesInfo(j("{'seasons':[],'info':[],'episodes':[]}"));
         QVERIFY2(series, qPrintable(series.error));
-        QVERIFY(!series.value->episodes);
+        QCOMPARE(series.value->episodes->size(), 0);
         QCOMPARE(series.value->seasons->size(), 0);
 
         auto episodeInfo = XtreamDecoder::seriesInfo(j("{'episodes':{'1':[{'id':'9','info':[]}]}}"));
@@ -228,12 +358,6 @@ private Q_SLOTS:
         QVERIFY2(login, qPrintable(login.error));
         QVERIFY(!login.value->user_info);
         QVERIFY(!login.value->server_info);
-    }
-
-    void failureNamesTheField()
-    {
-        auto r = XtreamDecoder::loginInfo(j("{'user_info':{'auth':'1'}}"));
-        QVERIFY(r.error.contains(QStringLiteral("user_info.auth")));
     }
 
     void episodes()
