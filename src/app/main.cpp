@@ -1,6 +1,7 @@
 #include "compositionroot.h"
 #include "downloadcommand.h"
 #include "guide/epgdiagnostics.h"
+#include "guide/matchguidecommand.h"
 #include "launchoptions.h"
 #include "paircommand.h"
 #include "panel/panelconfig.h"
@@ -39,13 +40,19 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
     const bool download = args.contains(QStringLiteral("--download"));
     const qsizetype decode = args.indexOf(QStringLiteral("--decode"));
     const bool pair = args.contains(QStringLiteral("--pair"));
-    *handled = probe || epg || download || decode > 0 || pair;
+    const qsizetype matchGuide = args.indexOf(QStringLiteral("--match-guide"));
+    *handled = probe || epg || download || decode > 0 || pair || matchGuide > 0;
     if (!*handled)
         return 0;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvanta Player"));
     // German numbers and Qt's German transport errors, as in the window.
     CompositionRoot::applyProcessSettings();
+    if (matchGuide > 0) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return runMatchGuide(args.mid(matchGuide + 1), out, err);
+    }
     if (epg)
         return runEpgDiagnostics(args);
     if (download)
@@ -104,7 +111,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Ohne Fenster mit dem Panel koppeln und die Line speichern (siehe README)."));
     const QCommandLineOption securityFile(QStringLiteral("security-password-file"),
         QStringLiteral("Mit --pair: Datei, deren erste Zeile das Sicherheits-Passwort ist."), QStringLiteral("FILE"));
-    parser.addOptions({server, user, passwordFile, dataDir, tour, panelUrl, pair, securityFile});
+    const QCommandLineOption matchGuide(QStringLiteral("match-guide"),
+        QStringLiteral("Ohne Fenster: jedem Eintrag der M3U-Playlist seinen EPG-Sender zuordnen und ausgeben "
+                       "(orvanta-player --match-guide PLAYLIST GUIDE [GUIDE …])."),
+        QStringLiteral("PLAYLIST"));
+    parser.addOptions({server, user, passwordFile, dataDir, tour, panelUrl, pair, securityFile, matchGuide});
     parser.process(app);
 
     LaunchOptions launch;

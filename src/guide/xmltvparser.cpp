@@ -227,6 +227,10 @@ struct Handler
     std::string title;
     std::string desc;
     std::string textBuffer;
+    // <channel> elements: the ids and display names the matcher compares against.
+    QList<GuideChannelNames> channels;
+    bool inChannel = false;
+    bool inDisplayName = false;
 
     void reset()
     {
@@ -255,13 +259,26 @@ struct Handler
             }
         } else if (std::strcmp(name, "title") == 0 || std::strcmp(name, "desc") == 0) {
             h->textBuffer.clear();
+        } else if (std::strcmp(name, "channel") == 0 && !h->inProgramme) {
+            h->inChannel = true;
+            GuideChannelNames channel;
+            for (const XML_Char **a = atts; a[0]; a += 2)
+                if (std::strcmp(a[0], "id") == 0)
+                    {
+                    const std::string_view id = trimmedUtf8(a[1]);
+                    channel.id = QString::fromUtf8(id.data(), qsizetype(id.size()));
+                }
+            h->channels.append(channel);
+        } else if (h->inChannel && std::strcmp(name, "display-name") == 0) {
+            h->inDisplayName = true;
+            h->textBuffer.clear();
         }
     }
 
     static void XMLCALL onText(void *user, const XML_Char *s, int len)
     {
         auto *h = static_cast<Handler *>(user);
-        if (h->inProgramme)
+        if (h->inProgramme || h->inDisplayName)
             h->textBuffer.append(s, size_t(len));
     }
 
@@ -280,6 +297,16 @@ struct Handler
                 h->desc.assign(trimmedUtf8(h->textBuffer));
             }
             h->textBuffer.clear();
+        } else if (h->inDisplayName && std::strcmp(name, "display-name") == 0) {
+            h->inDisplayName = false;
+            const std::string_view text = trimmedUtf8(h->textBuffer);
+            if (!text.empty())
+                h->channels.last().names.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            h->textBuffer.clear();
+        } else if (h->inChannel && std::strcmp(name, "channel") == 0) {
+            h->inChannel = h->inDisplayName = false;
+            if (h->channels.last().id.isEmpty())
+                h->channels.removeLast();
         } else if (std::strcmp(name, "programme") == 0) {
             if (h->hasChannel && h->start && h->stop && h->hasTitle && !h->title.empty()) {
                 const quint32 id = h->builder.intern(h->channel);
@@ -477,5 +504,6 @@ XmltvParser::Result XmltvParser::parse(QIODevice &source, std::atomic<qint64> *b
     // Only a document read to its end is sorted by start; what a broken one
     // yielded stays in document order.
     result.data = handler.builder.finish(ok);
+    result.channels = std::move(handler.channels);
     return result;
 }

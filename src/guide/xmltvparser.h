@@ -1,6 +1,7 @@
 #pragma once
 
 #include "epgdata.h"
+#include "guidematcher.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,6 +27,7 @@ public:
         bool complete = false; ///< the document was read to its end without an XML error
         bool gzip = false;
         QString error; ///< expat's or zlib's message when incomplete
+        QList<GuideChannelNames> channels; ///< the <channel> elements with an id, in document order
     };
 
     /// Parses the file at `path`; `bytesRead`, when given, follows the file position.

@@ -277,6 +277,24 @@ private Q_SLOTS:
         QCOMPARE(programmes.first().title, expected);
     }
 
+    void readsChannelsWithTheirDisplayNames()
+    {
+        const auto r = XmltvParser::parseFile(writeFile(
+            "<tv><channel id=\" zdf.de \"><display-name lang=\"de\"> ZDF </display-name>"
+            "<display-name>Zweites Deutsches Fernsehen</display-name><icon src=\"x.png\"/></channel>"
+            "<channel><display-name>ohne Kennung</display-name></channel>"
+            "<channel id=\"arte.de\"/>"
+            "<programme channel=\"zdf.de\" start=\"20240101120000 +0000\" stop=\"20240101130000 +0000\">"
+            "<title>heute</title></programme></tv>"));
+        QVERIFY(r.complete);
+        QCOMPARE(r.channels.size(), 2);
+        QCOMPARE(r.channels[0].id, QStringLiteral("zdf.de"));
+        QCOMPARE(r.channels[0].names, (QStringList{QStringLiteral("ZDF"), QStringLiteral("Zweites Deutsches Fernsehen")}));
+        QCOMPARE(r.channels[1].id, QStringLiteral("arte.de"));
+        QVERIFY(r.channels[1].names.isEmpty());
+        QCOMPARE(r.data->programmeCount(), 1);
+    }
+
     void missingFileGivesNothing()
     {
         const auto result = XmltvParser::parseFile(m_dir.filePath(QStringLiteral("missing.xml")));

@@ -1,0 +1,797 @@
+#include "m3uparser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// ASCII case-insensitive equality against a lower-case literal.
+bool is(std::string_view s, std::string_view lowerLiteral)
+{
+    if (s.size() != lowerLiteral.size())
+        return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (lower(s[i]) != lowerLiteral[i])
+            return false;
+    return true;
+}
+
+bool startsWith(std::string_view s, std::string_view upperLiteral)
+{
+    if (s.size() < upperLiteral.size())
+        return false;
+    for (size_t i = 0; i < upperLiteral.size(); ++i) {
+        const char c = s[i] >= 'a' && s[i] <= 'z' ? char(s[i] - 'a' + 'A') : s[i];
+        if (c != upperLiteral[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> wholeNumber(std::string_view s)
+{
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty())
+        return std::nullopt;
+    return v;
+}
+
+// tvg-shift is in hours, sometimes with a fraction ("+1", "-0.5").
+std::optional<int> shiftMinutes(std::string_view s)
+{
+    s = trimmed(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    double hours = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), hours);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || !std::isfinite(hours)
+        || std::fabs(hours) > 48)
+        return std::nullopt;
+    return int(std::lround(hours * 60));
+}
+
+// "scheme:" at the start, RFC 3986 style; one letter is a Windows drive, not a scheme.
+size_t schemeLength(std::string_view s)
+{
+    if (s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z')))
+        return 0;
+    for (size_t i = 1; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == ':')
+            return i >= 2 ? i : 0;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-'
+              || c == '.'))
+            return 0;
+    }
+    return 0;
+}
+
+// Any byte below 0x20 (a tab or a control character) inside an address: eight at a time.
+bool hasControl(std::string_view s)
+{
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 highs = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        quint64 x;
+        std::memcpy(&x, s.data() + i, 8);
+        if ((x - ones * 0x20) & ~x & highs)
+            return true;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) < 0x20)
+            return true;
+    return false;
+}
+
+} // namespace
+
+/// Keeps the playlist's bytes in blocks as they are read, splits them into lines and
+/// collects entries as offsets into those blocks: no text is copied per entry.
+class M3uBuilder
+{
+public:
+    explicit M3uBuilder(const QUrl &base) : m_p(new M3uPlaylist), m_base(base)
+    {
+        m_localAllowed = base.isLocalFile();
+        if (m_localAllowed)
+            m_baseDir = QFileInfo(base.toLocalFile()).absolutePath();
+        m_p->m_groups.append(QString());
+        m_groupIndex.emplace(std::string(), 0);
+        clearEntry();
+    }
+
+    qsizetype skipped = 0;
+
+    void reserveEntries(qint64 bytes)
+    {
+        // About 300 bytes an entry in provider playlists; a guess too small only regrows.
+        if (bytes > 0)
+            m_p->m_entries.reserve(size_t(std::min<qint64>(bytes / 250 + 16, 20'000'000)));
+    }
+
+    /// Room for at least `want` bytes of input (less only at a block's end): where
+    /// the next read or inflate writes, then commit() what was written.
+    std::pair<char *, size_t> writable(size_t want)
+    {
+        if (m_data < 0 || M3uPlaylist::kBlockSize - m_fill < want) {
+            if (m_p->m_blocks.size() >= kMaxBlocks)
+                return {nullptr, 0};
+            M3uPlaylist::Block fresh(M3uPlaylist::kBlockSize);
+            // The line in progress moves along, so every line lies in one block.
+            const size_t carry = m_data < 0 ? 0 : m_fill - m_lineStart;
+            if (carry)
+                std::memcpy(fresh.data, dataBlock() + m_lineStart, carry);
+            if (m_data >= 0)
+                m_p->m_blocks[size_t(m_data)].shrink(m_lineStart);
+            m_p->m_blocks.push_back(std::move(fresh));
+            m_data = qsizetype(m_p->m_blocks.size() - 1);
+            m_fill = carry;
+            m_lineStart = 0;
+        }
+        return {dataBlock() + m_fill, std::min(want, size_t(M3uPlaylist::kBlockSize - m_fill))};
+    }
+
+    void commit(size_t n)
+    {
+        char *b = dataBlock();
+        size_t pos = m_fill;
+        m_fill += n;
+        while (pos < m_fill) {
+            const auto *nl = static_cast<const char *>(std::memchr(b + pos, '\n', m_fill - pos));
+            if (!nl)
+                break;
+            const size_t q = size_t(nl - b);
+            if (m_overlong) {
+                overlongLine(m_head);
+                m_overlong = false;
+            } else if (q - m_lineStart > size_t(M3uParser::kMaxLineLength)) {
+                overlongLine(std::string_view(b + m_lineStart, 64));
+            } else {
+                line(b + m_lineStart, q - m_lineStart, address(m_data, m_lineStart));
+            }
+            m_lineStart = q + 1;
+            pos = q + 1;
+        }
+        if (!m_overlong && m_fill - m_lineStart > size_t(M3uParser::kMaxLineLength)) {
+            m_head.assign(b + m_lineStart, 64);
+            m_overlong = true;
+        }
+        if (m_overlong)
+            m_lineStart = m_fill; // the rest of an overlong line is not kept
+    }
+
+    std::shared_ptr<const M3uPlaylist> finish()
+    {
+        if (m_overlong)
+            overlongLine(m_head);
+        else if (m_data >= 0 && m_fill - m_lineStart > size_t(M3uParser::kMaxLineLength))
+            overlongLine(std::string_view(dataBlock() + m_lineStart, 64));
+        else if (m_data >= 0 && m_lineStart < m_fill)
+            line(dataBlock() + m_lineStart, m_fill - m_lineStart, address(m_data, m_lineStart));
+        m_overlong = false;
+        if (m_pending)
+            ++skipped;
+        m_pending = false;
+        if (m_data >= 0)
+            m_p->m_blocks[size_t(m_data)].shrink(m_fill);
+        if (m_synth >= 0)
+            m_p->m_blocks[size_t(m_synth)].shrink(m_synthUsed);
+        auto &entries = m_p->m_entries;
+        if (entries.capacity() > entries.size() + entries.size() / 4 + 64)
+            entries.shrink_to_fit();
+        return std::shared_ptr<const M3uPlaylist>(m_p.release());
+    }
+
+private:
+    using Entry = M3uPlaylist::Entry;
+    using Text = M3uPlaylist::Text;
+    struct Span
+    {
+        quint32 at = 0;
+        quint32 len = 0;
+    };
+    // 4 GiB of addresses in 4 MiB blocks.
+    static constexpr size_t kMaxBlocks = size_t(1) << (32 - M3uPlaylist::kBlockBits);
+
+    char *dataBlock() { return m_p->m_blocks[size_t(m_data)].data; }
+    static quint32 address(qsizetype block, size_t pos) { return quint32(size_t(block) << M3uPlaylist::kBlockBits) + quint32(pos); }
+
+    void clearEntry()
+    {
+        std::memset(&m_entry, 0, sizeof m_entry);
+        m_entry.chno = -1;
+        m_entry.catchupDays = -1;
+        m_hasDays = m_hasShift = false;
+        m_group = {};
+    }
+
+    void clearBetweenEntries()
+    {
+        clearEntry();
+        m_extgrp = m_userAgent = m_referrer = {};
+    }
+
+    void brokenEntry()
+    {
+        ++skipped;
+        m_pending = false;
+        clearBetweenEntries();
+    }
+
+    // Text that is not in the playlist as such (a resolved address) goes to blocks of its own.
+    Span synthesise(std::string_view s)
+    {
+        if (s.size() > M3uPlaylist::kBlockSize || m_p->m_blocks.size() >= kMaxBlocks)
+            return {};
+        if (m_synth < 0 || M3uPlaylist::kBlockSize - m_synthUsed < s.size()) {
+            if (m_synth >= 0)
+                m_p->m_blocks[size_t(m_synth)].shrink(m_synthUsed);
+            m_p->m_blocks.emplace_back(M3uPlaylist::kBlockSize);
+            m_synth = qsizetype(m_p->m_blocks.size() - 1);
+            m_synthUsed = 0;
+        }
+        std::memcpy(m_p->m_blocks[size_t(m_synth)].data + m_synthUsed, s.data(), s.size());
+        const Span span{address(m_synth, m_synthUsed), quint32(s.size())};
+        m_synthUsed += s.size();
+        return span;
+    }
+
+    void set(Text t, Span span)
+    {
+        m_entry.at[t] = span.at;
+        m_entry.len[t] = span.len;
+    }
+
+    // The line [s, s+n) begins at address `at`; spans of it are addresses too.
+    struct LineRef
+    {
+        const char *s;
+        quint32 at;
+        Span span(const char *from, const char *to) const { return {at + quint32(from - s), quint32(to - from)}; }
+    };
+
+    static void trim(const char *&from, const char *&to)
+    {
+        while (from < to && (isBlank(*from) || *from == '\r'))
+            ++from;
+        while (to > from && (isBlank(to[-1]) || to[-1] == '\r'))
+            --to;
+    }
+
+    void line(const char *s, size_t n, quint32 at)
+    {
+        const char *from = s;
+        const char *to = s + n;
+        if (m_firstLine) {
+            m_firstLine = false;
+            if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0)
+                from += 3;
+        }
+        trim(from, to);
+        if (from == to)
+            return;
+        const LineRef ref{s, at};
+        const std::string_view v(from, size_t(to - from));
+        if (*from == '#') {
+            if (startsWith(v, "#EXTINF:"))
+                extinf(ref, from + 8, to);
+            else if (startsWith(v, "#EXTM3U"))
+                header(ref, from + 7, to);
+            else if (startsWith(v, "#EXTGRP:")) {
+                const char *a = from + 8, *b = to;
+                trim(a, b);
+                m_extgrp = ref.span(a, b);
+            } else if (startsWith(v, "#EXTVLCOPT:"))
+                vlcOption(ref, from + 11, to);
+            return;
+        }
+        addressLine(ref, from, to);
+    }
+
+    /// A line over the length limit; `head` is its beginning.
+    void overlongLine(std::string_view head)
+    {
+        if (m_firstLine) {
+            m_firstLine = false;
+            if (head.substr(0, 3) == "\xEF\xBB\xBF")
+                head.remove_prefix(3);
+        }
+        head = trimmed(head);
+        if (startsWith(head, "#EXTINF:")) {
+            brokenEntry();
+            m_swallowAddress = true;
+        } else if (!head.empty() && head.front() != '#') {
+            if (m_swallowAddress) {
+                m_swallowAddress = false;
+                return;
+            }
+            brokenEntry();
+        }
+    }
+
+    // Walks the `key=value` attributes (values in double or single quotes, or bare up
+    // to a blank or a comma), calling `f(key, from, to)`. Returns the comma before the
+    // title or `to` without one; nullptr when a quote is never closed.
+    template<typename F>
+    static const char *attributes(const char *p, const char *to, F &&f)
+    {
+        for (;;) {
+            while (p < to && isBlank(*p))
+                ++p;
+            if (p >= to || *p == ',')
+                return p;
+            const char *k = p;
+            while (p < to && *p != '=' && !isBlank(*p) && *p != ',')
+                ++p;
+            const std::string_view key(k, size_t(p - k));
+            if (p >= to || *p != '=')
+                continue; // a bare word: nothing to keep
+            ++p;
+            const char *a;
+            const char *b;
+            if (p < to && (*p == '"' || *p == '\'')) {
+                const auto *close = static_cast<const char *>(std::memchr(p + 1, *p, size_t(to - p - 1)));
+                if (!close)
+                    return nullptr;
+                a = p + 1;
+                b = close;
+                p = close + 1;
+            } else {
+                a = p;
+                while (p < to && !isBlank(*p) && *p != ',')
+                    ++p;
+                b = p;
+            }
+            trim(a, b);
+            f(key, a, b);
+        }
+    }
+
+    void header(const LineRef &ref, const char *from, const char *to)
+    {
+        attributes(from, to, [&](std::string_view key, const char *a, const char *b) {
+            const std::string_view value(a, size_t(b - a));
+            if (is(key, "url-tvg") || is(key, "x-tvg-url") || is(key, "tvg-url")) {
+                // Several guides are listed with commas between them.
+                for (const QString &part : QString::fromUtf8(value.data(), qsizetype(value.size()))
+                                               .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                    const QString url = part.trimmed();
+                    if (!url.isEmpty() && !m_p->m_guideUrls.contains(url))
+                        m_p->m_guideUrls.append(url);
+                }
+            } else if (is(key, "catchup") || is(key, "catchup-type")) {
+                m_headerCatchup = ref.span(a, b);
+            } else if (is(key, "catchup-source")) {
+                m_headerCatchupSource = ref.span(a, b);
+            } else if (is(key, "catchup-days")) {
+                if (const auto days = wholeNumber(value); days && *days >= 0)
+                    m_headerDays = *days;
+            } else if (is(key, "tvg-shift")) {
+                if (const auto m = shiftMinutes(value))
+                    m_headerShift = *m;
+            }
+        });
+    }
+
+    void extinf(const LineRef &ref, const char *p, const char *to)
+    {
+        if (m_pending)
+            ++skipped; // the previous EXTINF never got its address
+        m_pending = false;
+        m_swallowAddress = false;
+        clearEntry();
+        // The duration, then the attributes.
+        while (p < to && isBlank(*p))
+            ++p;
+        while (p < to && !isBlank(*p) && *p != ',')
+            ++p;
+        const char *comma = attributes(p, to, [&](std::string_view key, const char *a, const char *b) {
+            attribute(ref, key, a, b);
+        });
+        if (!comma) {
+            brokenEntry();
+            m_swallowAddress = true;
+            return;
+        }
+        if (comma < to) {
+            const char *a = comma + 1, *b = to;
+            trim(a, b);
+            set(M3uPlaylist::Title, ref.span(a, b));
+        }
+        m_pending = true;
+    }
+
+    void attribute(const LineRef &ref, std::string_view key, const char *a, const char *b)
+    {
+        const Span v = ref.span(a, b);
+        const std::string_view value(a, size_t(b - a));
+        switch (key.size()) {
+        case 4:
+            if (is(key, "logo"))
+                set(M3uPlaylist::Logo, v);
+            break;
+        case 6:
+            if (is(key, "tvg-id"))
+                set(M3uPlaylist::TvgId, v);
+            break;
+        case 7:
+            if (is(key, "catchup"))
+                set(M3uPlaylist::CatchupMode, v);
+            break;
+        case 8:
+            if (is(key, "tvg-name"))
+                set(M3uPlaylist::TvgName, v);
+            else if (is(key, "tvg-logo"))
+                set(M3uPlaylist::Logo, v);
+            else if (is(key, "tvg-chno"))
+                chno(value);
+            break;
+        case 9:
+            if (is(key, "tvg-shift")) {
+                if (const auto m = shiftMinutes(value)) {
+                    m_entry.shiftMinutes = *m;
+                    m_hasShift = true;
+                }
+            } else if (is(key, "timeshift")) {
+                days(value);
+            }
+            break;
+        case 11:
+            if (is(key, "group-title"))
+                m_group = v;
+            break;
+        case 12:
+            if (is(key, "catchup-days"))
+                days(value);
+            else if (is(key, "catchup-type"))
+                set(M3uPlaylist::CatchupMode, v);
+            break;
+        case 14:
+            if (is(key, "catchup-source"))
+                set(M3uPlaylist::CatchupSource, v);
+            else if (is(key, "channel-number"))
+                chno(value);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void chno(std::string_view value)
+    {
+        if (const auto n = wholeNumber(value); n && *n >= 0)
+            m_entry.chno = *n;
+    }
+
+    void days(std::string_view value)
+    {
+        if (const auto d = wholeNumber(value); d && *d >= 0) {
+            m_entry.catchupDays = *d;
+            m_hasDays = true;
+        }
+    }
+
+    void vlcOption(const LineRef &ref, const char *from, const char *to)
+    {
+        trim(from, to);
+        const auto *eq = static_cast<const char *>(std::memchr(from, '=', size_t(to - from)));
+        if (!eq)
+            return;
+        const char *ka = from, *kb = eq, *va = eq + 1, *vb = to;
+        trim(ka, kb);
+        trim(va, vb);
+        const std::string_view key(ka, size_t(kb - ka));
+        if (is(key, "http-user-agent"))
+            m_userAgent = ref.span(va, vb);
+        else if (is(key, "http-referrer") || is(key, "http-referer"))
+            m_referrer = ref.span(va, vb);
+    }
+
+    // Where the address points, as the player gets it: absolute ones as written,
+    // relative ones resolved against where the playlist came from. Empty: not acceptable.
+    std::optional<Span> resolve(const LineRef &ref, const char *from, const char *to)
+    {
+        const std::string_view s(from, size_t(to - from));
+        if (hasControl(s))
+            return std::nullopt;
+        if (startsWith(s, "HTTP://") || startsWith(s, "HTTPS://"))
+            return ref.span(from, to);
+        const size_t scheme = schemeLength(s);
+        if (scheme > 0) {
+            // A playlist from the network must not point the player at this computer's files.
+            if (!m_localAllowed && is(s.substr(0, scheme), "file"))
+                return std::nullopt;
+            return ref.span(from, to);
+        }
+        const QString text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+        QString resolved;
+        if (m_localAllowed) {
+            const QString path = QDir::cleanPath(QDir::isAbsolutePath(text) ? text : m_baseDir + u'/' + text);
+            resolved = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        } else {
+            if (!m_base.isValid() || m_base.isEmpty())
+                return std::nullopt;
+            const QUrl url = m_base.resolved(QUrl(text));
+            if (!url.isValid() || url.isLocalFile())
+                return std::nullopt;
+            resolved = url.toString(QUrl::FullyEncoded);
+        }
+        const QByteArray utf8 = resolved.toUtf8();
+        const Span span = synthesise(std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (span.len == 0)
+            return std::nullopt;
+        return span;
+    }
+
+    std::string_view text(Span s) const
+    {
+        return {m_p->block(s.at), s.len};
+    }
+
+    quint32 groupNumber(Span name)
+    {
+        const std::string_view bytes = text(name);
+        if (bytes == m_lastGroupName)
+            return m_lastGroup;
+        m_lastGroupName.assign(bytes);
+        const auto [it, added] = m_groupIndex.emplace(m_lastGroupName, quint32(m_p->m_groups.size()));
+        if (added)
+            m_p->m_groups.append(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+        m_lastGroup = it->second;
+        return m_lastGroup;
+    }
+
+    void addressLine(const LineRef &ref, const char *from, const char *to)
+    {
+        if (m_swallowAddress) {
+            // The address of an entry already counted as broken.
+            m_swallowAddress = false;
+            clearBetweenEntries();
+            return;
+        }
+        const std::optional<Span> url = resolve(ref, from, to);
+        if (!url) {
+            brokenEntry();
+            return;
+        }
+        if (!m_pending)
+            clearEntry(); // an address without EXTINF: a plain M3U entry
+        set(M3uPlaylist::Url, *url);
+        Entry &e = m_entry;
+        if (e.len[M3uPlaylist::Title] == 0) {
+            const auto from = e.len[M3uPlaylist::TvgName] ? M3uPlaylist::TvgName : M3uPlaylist::Url;
+            e.at[M3uPlaylist::Title] = e.at[from];
+            e.len[M3uPlaylist::Title] = e.len[from];
+        }
+        e.group = groupNumber(m_group.len ? m_group : m_extgrp);
+        if (e.len[M3uPlaylist::CatchupMode] == 0)
+            set(M3uPlaylist::CatchupMode, m_headerCatchup);
+        if (e.len[M3uPlaylist::CatchupSource] == 0)
+            set(M3uPlaylist::CatchupSource, m_headerCatchupSource);
+        if (!m_hasDays)
+            e.catchupDays = m_headerDays;
+        if (!m_hasShift)
+            e.shiftMinutes = m_headerShift;
+        set(M3uPlaylist::UserAgent, m_userAgent);
+        set(M3uPlaylist::Referrer, m_referrer);
+        m_p->m_entries.push_back(e);
+        m_pending = false;
+        clearBetweenEntries();
+    }
+
+    std::unique_ptr<M3uPlaylist> m_p;
+    QUrl m_base;
+    QString m_baseDir;
+    bool m_localAllowed = false;
+    bool m_firstLine = true;
+
+    // Reading: the block being filled, how far, and where the unfinished line begins.
+    qsizetype m_data = -1;
+    size_t m_fill = 0;
+    size_t m_lineStart = 0;
+    bool m_overlong = false;
+    std::string m_head;
+    qsizetype m_synth = -1;
+    size_t m_synthUsed = 0;
+
+    bool m_pending = false;
+    bool m_swallowAddress = false;
+    Entry m_entry;
+    bool m_hasDays = false;
+    bool m_hasShift = false;
+    Span m_group;
+    Span m_extgrp;
+    Span m_userAgent;
+    Span m_referrer;
+
+    Span m_headerCatchup;
+    Span m_headerCatchupSource;
+    int m_headerDays = -1;
+    int m_headerShift = 0;
+
+    std::unordered_map<std::string, quint32> m_groupIndex;
+    std::string m_lastGroupName;
+    quint32 m_lastGroup = 0;
+};
+
+namespace {
+
+struct GzipStream
+{
+    z_stream z;
+    bool ok;
+    GzipStream()
+    {
+        std::memset(&z, 0, sizeof z);
+        ok = inflateInit2(&z, 16 + MAX_WBITS) == Z_OK;
+    }
+    ~GzipStream()
+    {
+        if (ok)
+            inflateEnd(&z);
+    }
+    GzipStream(const GzipStream &) = delete;
+    GzipStream &operator=(const GzipStream &) = delete;
+};
+
+} // namespace
+
+M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> *bytesRead)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Result result;
+        result.error = QStringLiteral("Die Playlist-Datei kann nicht gelesen werden: %1").arg(file.errorString());
+        result.playlist = M3uBuilder(QUrl()).finish();
+        return result;
+    }
+    return parse(file, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), bytesRead);
+}
+
+QFuture<M3uParser::Result> M3uParser::parseFileInBackground(const QString &path)
+{
+    return QtConcurrent::run([path] { return parseFile(path); });
+}
+
+M3uParser::Result M3uParser::parse(QIODevice &source, const QUrl &base, std::atomic<qint64> *bytesRead)
+{
+    Result result;
+    M3uBuilder builder(base);
+    if (!source.isSequential())
+        builder.reserveEntries(source.size());
+    qint64 total = 0;
+    bool ok = true;
+
+    const auto readSome = [&](char *to, qsizetype max) -> qint64 {
+        const qint64 n = source.read(to, max);
+        if (n < 0) {
+            result.error = QStringLiteral("Lesefehler: %1").arg(source.errorString());
+            ok = false;
+            return -1;
+        }
+        total += n;
+        if (bytesRead)
+            bytesRead->store(total, std::memory_order_relaxed);
+        return n;
+    };
+    const auto tooLarge = [&] {
+        result.error = QStringLiteral("Die Playlist ist zu groß.");
+        ok = false;
+    };
+
+    // The first two bytes tell gzip from text; a pipe may hand them over one at a time.
+    char magic[2] = {0, 0};
+    qsizetype carried = 0;
+    while (carried < 2) {
+        const qint64 n = readSome(magic + carried, 2 - carried);
+        if (n <= 0)
+            break;
+        carried += qsizetype(n);
+    }
+    result.gzip = carried == 2 && static_cast<unsigned char>(magic[0]) == 0x1f
+        && static_cast<unsigned char>(magic[1]) == 0x8b;
+
+    if (!result.gzip) {
+        if (carried > 0) {
+            const auto [to, room] = builder.writable(size_t(carried));
+            std::memcpy(to, magic, size_t(carried));
+            builder.commit(size_t(carried));
+        }
+        while (ok && carried > 0) {
+            const auto [to, room] = builder.writable(size_t(kChunkSize));
+            if (!to) {
+                tooLarge();
+                break;
+            }
+            const qint64 n = readSome(to, qsizetype(room));
+            if (n <= 0)
+                break;
+            builder.commit(size_t(n));
+        }
+    } else {
+        GzipStream gz;
+        std::unique_ptr<char[]> in(new char[size_t(kChunkSize)]);
+        z_stream &z = gz.z;
+        ok = gz.ok;
+        bool inputDone = false;
+        bool streamEnd = false;
+        std::memcpy(in.get(), magic, 2);
+        z.next_in = reinterpret_cast<Bytef *>(in.get());
+        z.avail_in = 2;
+        while (ok) {
+            if (z.avail_in == 0 && !inputDone) {
+                const qint64 n = readSome(in.get(), kChunkSize);
+                if (n < 0)
+                    break;
+                inputDone = n == 0;
+                z.next_in = reinterpret_cast<Bytef *>(in.get());
+                z.avail_in = uInt(n);
+            }
+            if (streamEnd) {
+                if (z.avail_in == 0 && inputDone)
+                    break;
+                // Concatenated gzip members are one playlist.
+                if (inflateReset(&z) != Z_OK) {
+                    ok = false;
+                    break;
+                }
+                streamEnd = false;
+                if (z.avail_in == 0)
+                    continue;
+            }
+            const auto [to, room] = builder.writable(size_t(kChunkSize));
+            if (!to) {
+                tooLarge();
+                break;
+            }
+            z.next_out = reinterpret_cast<Bytef *>(to);
+            z.avail_out = uInt(room);
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            const size_t produced = room - z.avail_out;
+            builder.commit(produced);
+            if (rc == Z_STREAM_END) {
+                streamEnd = true;
+            } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && produced == 0 && !inputDone)) {
+                result.error = QStringLiteral("Die gzip-Daten sind beschädigt.");
+                ok = false;
+            } else if (produced == 0 && inputDone && z.avail_in == 0) {
+                result.error = QStringLiteral("Die gzip-Daten enden unerwartet.");
+                ok = false;
+            }
+        }
+    }
+    result.complete = ok;
+    result.playlist = builder.finish();
+    result.skipped = builder.skipped;
+    return result;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+/// A parsed M3U playlist held compactly: the playlist's own bytes in a few large blocks,
+/// as they were read, and entries as offsets into them; group names shared. Read-only once
+/// built, so threads share it; texts become QStrings only when asked for.
+class M3uPlaylist
+{
+public:
+    /// The texts an entry carries; an absent one is empty.
+    enum Text : quint8 {
+        Title, ///< after the comma of the EXTINF line, as written (else tvg-name, else the address)
+        Url, ///< the stream address, relative ones resolved against the playlist
+        TvgId,
+        TvgName,
+        Logo,
+        CatchupMode, ///< "catchup" (the playlist header's when the entry has none)
+        CatchupSource, ///< "catchup-source" (likewise)
+        UserAgent, ///< #EXTVLCOPT:http-user-agent
+        Referrer, ///< #EXTVLCOPT:http-referrer
+        TextCount
+    };
+
+    struct Entry
+    {
+        quint32 at[TextCount]; ///< text offsets, see text()
+        quint32 len[TextCount];
+        quint32 group; ///< into groups(); 0 is the unnamed group ""
+        qint32 chno; ///< tvg-chno; -1 when absent or not a number
+        qint32 catchupDays; ///< -1 when absent
+        qint32 shiftMinutes; ///< tvg-shift in minutes (header's when the entry has none)
+    };
+
+    M3uPlaylist(const M3uPlaylist &) = delete;
+    M3uPlaylist &operator=(const M3uPlaylist &) = delete;
+
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    const Entry &entry(qsizetype i) const { return m_entries[size_t(i)]; }
+
+    std::string_view utf8(qsizetype i, Text t) const
+    {
+        const Entry &e = m_entries[size_t(i)];
+        return {block(e.at[t]), e.len[t]};
+    }
+    QString text(qsizetype i, Text t) const
+    {
+        const std::string_view s = utf8(i, t);
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    QString title(qsizetype i) const { return text(i, Title); }
+    QString url(qsizetype i) const { return text(i, Url); }
+    QString tvgId(qsizetype i) const { return text(i, TvgId); }
+    QString tvgName(qsizetype i) const { return text(i, TvgName); }
+    QString group(qsizetype i) const { return m_groups.at(entry(i).group); }
+    int chno(qsizetype i) const { return entry(i).chno; }
+
+    /// Group names in order of first appearance; index 0 is "" (no group).
+    const QStringList &groups() const { return m_groups; }
+    /// Guide addresses from the header (url-tvg, x-tvg-url), in order, without repeats.
+    const QStringList &guideUrls() const { return m_guideUrls; }
+    /// Bytes the texts take (the blocks as kept).
+    qsizetype textBytes() const;
+
+private:
+    friend class M3uBuilder;
+    M3uPlaylist() = default;
+
+    static constexpr unsigned kBlockBits = 22; // 4 MiB blocks
+    static constexpr quint32 kBlockSize = quint32(1) << kBlockBits;
+    const char *block(quint32 at) const
+    {
+        return m_blocks[at >> kBlockBits].data + (at & (kBlockSize - 1));
+    }
+
+    /// One block of text on its own anonymous mapping (huge pages where the system
+    /// allows), so filling it costs few page faults.
+    struct Block
+    {
+        char *data = nullptr;
+        size_t bytes = 0;
+        Block() = default;
+        explicit Block(size_t size);
+        Block(Block &&o) noexcept;
+        Block &operator=(Block &&o) noexcept;
+        ~Block();
+        /// Gives back the pages past `used`.
+        void shrink(size_t used);
+    };
+
+    std::vector<Block> m_blocks;
+    std::vector<Entry> m_entries;
+    QStringList m_groups;
+    QStringList m_guideUrls;
+};
