@@ -23,6 +23,13 @@ ErinnerungenStore::ErinnerungenStore(SettingsStore *settings, NotificationCenter
     , m_settings(settings)
     , m_center(center)
 {
+    if (m_center) {
+        connect(m_center, &NotificationCenter::actionInvoked, this, [this](const QString &id, const QString &key) {
+            const qsizetype bar = id.lastIndexOf(u'|');
+            if (key == jetztAnsehenAktion() && bar > 0)
+                emit jetztAnsehen(id.left(bar));
+        });
+    }
     laden();
     aufraeumen();
 }
@@ -50,6 +57,7 @@ QCoro::Task<bool> ErinnerungenStore::plane(QString titel, QString sender, QDateT
     // Missed while the app was closed, it is still worth showing until the
     // programme begins.
     request.deliverBefore = start;
+    request.actions = {jetztAnsehenAktion(), QStringLiteral("Jetzt ansehen")};
     if (!center->add(request))
         co_return false;
 

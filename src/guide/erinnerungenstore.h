@@ -26,6 +26,8 @@ public:
     /// Where a stored list that cannot be read is kept, so that the next
     /// write does not overwrite it.
     static QString unlesbarKey() { return QStringLiteral("erinnerungen.v1.unlesbar"); }
+    /// The notification's button that opens the channel.
+    static QString jetztAnsehenAktion() { return QStringLiteral("jetzt-ansehen"); }
 
     /// Loads the stored reminders and drops those whose programme began more
     /// than a minute ago. A list that cannot be read is moved to unlesbarKey()
@@ -48,6 +50,8 @@ signals:
     void geplantChanged();
     /// Answer to planeAnfragen(): `id` is the reminder key.
     void planeBeendet(const QString &id, bool geplant);
+    /// The user chose "Jetzt ansehen" on a reminder for channel `sender`.
+    void jetztAnsehen(const QString &sender);
 
 private:
     void laden();

@@ -68,7 +68,8 @@ Page {
         root.playRequested(stream, address)
         if (!root.playerComponent)
             return
-        const player = root.playerComponent.createObject(playerHost, { channel: stream, url: address })
+        zapper.setzeAktuell(stream.streamId)
+        const player = root.playerComponent.createObject(playerHost, { channel: stream, url: address, zapper: zapper })
         if (!player)
             return
         player.anchors.fill = playerHost
@@ -77,6 +78,30 @@ Page {
             if (player[name])
                 player[name].connect(root.closePlayer)
         }
+    }
+
+    /// Plays the channel named `name` as soon as the list holds it (a
+    /// reminder's "Jetzt ansehen"; the channels may still be loading).
+    function spieleSender(name) {
+        root.wartenderSender = name
+        root.wartendenSenderSpielen()
+    }
+    property string wartenderSender: ""
+    function wartendenSenderSpielen() {
+        if (root.wartenderSender === "")
+            return
+        const row = channels.rowOfName(root.wartenderSender)
+        if (row < 0)
+            return
+        root.wartenderSender = ""
+        if (root.playing !== null)
+            root.closePlayer()
+        list.currentIndex = row
+        root.play(row)
+    }
+    Connections {
+        target: channels
+        function onLayoutRecomputed() { root.wartendenSenderSpielen() }
     }
 
     function closePlayer() {
@@ -103,6 +128,21 @@ Page {
         channelPrefs: root.channelPrefs
         epg: root.epg
         parental: root.parental
+    }
+
+    // Zapping in the player walks the rows of this list; the list follows it,
+    // so closing the player leaves the last channel selected.
+    ZapModel {
+        id: zapper
+        objectName: "zapper"
+        liste: channels
+        onUmschalten: (name, adresse, streamId) => {
+            const row = channels.rowOf(streamId)
+            if (row < 0)
+                return
+            root.playing = channels.streamAt(row)
+            list.currentIndex = row
+        }
     }
 
     // Every tab stays made once shown: a hidden tab's keys must not compete

@@ -168,6 +168,15 @@ bool ChannelListModel::needsPin(int row) const
     return m_parental->needsPin(s.stream_id, category, s.name);
 }
 
+QList<ChannelListModel::ShownRow> ChannelListModel::shownRows() const
+{
+    QList<ShownRow> out;
+    out.reserve(qsizetype(m_rows.size()));
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        out.append({m_streams.at(m_rows[r].stream), m_rows[r].section, needsPin(int(r))});
+    return out;
+}
+
 QVariantList ChannelListModel::visibleStreamsVariant() const
 {
     QVariantList out;
@@ -506,6 +515,14 @@ QVariant ChannelListModel::streamAt(int row) const
     if (row < 0 || row >= int(m_rows.size()))
         return {};
     return QVariant::fromValue(m_streams.at(m_rows[row].stream));
+}
+
+int ChannelListModel::rowOfName(const QString &name) const
+{
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        if (m_streams.at(m_rows[r].stream).name == name)
+            return int(r);
+    return -1;
 }
 
 int ChannelListModel::rowOf(qint64 streamId) const

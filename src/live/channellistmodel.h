@@ -116,11 +116,23 @@ public:
     /// The same from a channel's schedule, for a given moment.
     static std::optional<QString> epgLine(const EpgSchedule &schedule, const QDateTime &now);
 
+    /// One row as shown: the channel, its section key and whether playing it asks for the PIN.
+    struct ShownRow
+    {
+        LiveStream stream;
+        QString section;
+        bool needsPin = false;
+    };
+    /// Every row in display order (the zapping in the player follows it).
+    QList<ShownRow> shownRows() const;
+
     /// Section keys are "<order>\x1f<title>"; this gives the title back.
     Q_INVOKABLE static QString sectionTitle(const QString &sectionKey);
     Q_INVOKABLE QVariant streamAt(int row) const;
     /// The row showing channel `streamId`, or -1.
     Q_INVOKABLE int rowOf(qint64 streamId) const;
+    /// The first row of a channel with exactly this name, or -1.
+    Q_INVOKABLE int rowOfName(const QString &name) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -44,7 +44,28 @@ NotificationCenter::NotificationCenter(SettingsStore *settings, QObject *parent,
     , m_settings(settings)
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(onActionInvoked(uint,QString)));
+        bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                    SLOT(onNotificationClosed(uint,uint)));
+    }
     load();
+}
+
+void NotificationCenter::onActionInvoked(uint notificationId, const QString &actionKey)
+{
+    // Every app's notifications are announced on the bus; only ours count.
+    const auto it = m_shown.find(notificationId);
+    if (it == m_shown.end())
+        return;
+    emit actionInvoked(it->second, actionKey);
+}
+
+void NotificationCenter::onNotificationClosed(uint notificationId, uint)
+{
+    m_shown.erase(notificationId);
 }
 
 NotificationCenter::~NotificationCenter() = default;
@@ -133,8 +154,8 @@ void NotificationCenter::fire(const QString &identifier)
 
 void NotificationCenter::deliver(const NotificationRequest &request)
 {
-    if (m_bodyMarkup) {
-        send(request, *m_bodyMarkup);
+    if (m_capabilities) {
+        send(request);
         return;
     }
     const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
@@ -142,13 +163,13 @@ void NotificationCenter::deliver(const NotificationRequest &request)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;
-        // No answer: send as plain text, and ask again next time.
+        // No answer: send as plain text without buttons, and ask again next time.
         if (reply.isError()) {
-            send(request, false);
+            send(request);
             return;
         }
-        m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
-        send(request, *m_bodyMarkup);
+        m_capabilities = reply.value();
+        send(request);
     });
 }
 
@@ -163,23 +184,28 @@ QString markupEscaped(QString text)
 }
 }
 
-void NotificationCenter::send(const NotificationRequest &request, bool bodyMarkup)
+void NotificationCenter::send(const NotificationRequest &request)
 {
+    const bool bodyMarkup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
+    // A server without actions would show the labels as nothing, or not at all.
+    const bool actions = m_capabilities && m_capabilities->contains(QStringLiteral("actions"));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvanta-player"));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
     call << QStringLiteral("Orvanta Player") << uint(0) << QString() << request.title
          << (bodyMarkup ? markupEscaped(request.body) : request.body)
-         << QStringList() << hints << int(-1);
+         << (actions ? request.actions : QStringList()) << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kBusTimeoutMs), this);
     const QString id = request.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        if (w->isError()) {
-            qCWarning(lcPlatform) << "notification not shown:" << w->error().name();
+        const QDBusPendingReply<uint> reply = *w;
+        if (reply.isError()) {
+            qCWarning(lcPlatform) << "notification not shown:" << reply.error().name();
             emit deliveryFailed(id);
         } else {
+            m_shown[reply.value()] = id;
             emit delivered(id);
         }
     });
@@ -201,6 +227,10 @@ void NotificationCenter::load()
         r.title = o.value(QStringLiteral("title")).toString();
         r.body = o.value(QStringLiteral("body")).toString();
         r.triggerMinute = QDateTime::fromString(o.value(QStringLiteral("trigger")).toString(), kMinuteFormat);
+        for (const QJsonValue &a : o.value(QStringLiteral("actions")).toArray())
+            r.actions.append(a.toString());
+        if (r.actions.size() % 2 != 0)
+            r.actions.clear();
         if (o.contains(QStringLiteral("deliverBefore")))
             r.deliverBefore = QDateTime::fromMSecsSinceEpoch(qint64(o.value(QStringLiteral("deliverBefore")).toDouble()));
         if (r.identifier.isEmpty() || !r.triggerMinute.isValid()) {
@@ -242,6 +272,8 @@ void NotificationCenter::save() const
         };
         if (r.deliverBefore.isValid())
             o.insert(QStringLiteral("deliverBefore"), double(r.deliverBefore.toMSecsSinceEpoch()));
+        if (!r.actions.isEmpty())
+            o.insert(QStringLiteral("actions"), QJsonArray::fromStringList(r.actions));
         array.append(o);
     }
     m_settings->setData(storageKey(), QJsonDocument(array).toJson(QJsonDocument::Compact));

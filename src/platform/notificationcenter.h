@@ -28,6 +28,9 @@ struct NotificationRequest
     /// delivered at the next start as long as this moment has not come.
     /// Invalid: never delivered late.
     QDateTime deliverBefore;
+    /// Buttons as key and label pairs ("jetzt-ansehen", "Jetzt ansehen"),
+    /// shown where the notification server offers actions.
+    QStringList actions;
 
     /// Second 0 of `triggerMinute`, in local time.
     QDateTime fireTime() const;
@@ -79,6 +82,12 @@ signals:
     void delivered(const QString &identifier);
     /// The notification was due but no server took it.
     void deliveryFailed(const QString &identifier);
+    /// The user chose one of a shown notification's actions.
+    void actionInvoked(const QString &identifier, const QString &actionKey);
+
+private slots:
+    void onActionInvoked(uint notificationId, const QString &actionKey);
+    void onNotificationClosed(uint notificationId, uint reason);
 
 private:
     struct Pending;
@@ -87,11 +96,13 @@ private:
     void arm(const QString &identifier);
     void fire(const QString &identifier);
     void deliver(const NotificationRequest &request);
-    void send(const NotificationRequest &request, bool bodyMarkup);
+    void send(const NotificationRequest &request);
 
     SettingsStore *m_settings;
-    /// Whether the server reads the body as markup; asked once.
-    std::optional<bool> m_bodyMarkup;
+    /// What the server can do ("body-markup", "actions"); asked once.
+    std::optional<QStringList> m_capabilities;
+    /// Shown notifications by the server's id, while they may still report an action.
+    std::map<uint, QString> m_shown;
     Clock m_clock;
     std::map<QString, std::unique_ptr<Pending>> m_pending;
 };

@@ -56,6 +56,45 @@ FocusScope {
 
     readonly property SimplePlayer controller: player
     readonly property VlcPlayback playback: player.playback
+    /// For the desktop's media controls: the series of an episode, and a poster.
+    property string kuenstler
+    property url bild
+
+    // What the desktop sees of this player (media keys, its media controls, screen blanking).
+    readonly property var mediaSession: MediaSession
+    property bool beendet: false
+    readonly property var mediaZustand: ({
+        title: player.aktuellerTitel,
+        artist: root.kuenstler,
+        artUrl: root.bild,
+        lengthUs: Math.round(root.playback.duration * 1000000),
+        positionUs: Math.round(root.playback.position * 1000000),
+        playing: true,
+        paused: !root.playback.isPlaying,
+        video: root.playback.isPlaying && root.playback.errorText === "",
+        canSeek: root.playback.hatLaufzeit,
+        canGoNext: root.naechsteFolge !== null,
+        canGoPrevious: false
+    })
+    onMediaZustandChanged: if (!root.beendet) root.mediaSession.update(root, root.mediaZustand)
+
+    function mediaSpringen(sekunden) {
+        root.playback.springe(sekunden)
+        root.mediaSession.reportSeeked(root, Math.round(root.playback.position * 1000000))
+    }
+
+    Connections {
+        target: root.mediaSession
+        enabled: root.mediaSession.owner === root
+        function onPlayRequested() { if (!root.playback.isPlaying) player.togglePlay() }
+        function onPauseRequested() { if (root.playback.isPlaying) player.togglePlay() }
+        function onPlayPauseRequested() { player.togglePlay() }
+        function onStopRequested() { player.finish() }
+        function onNextRequested() { if (root.naechsteFolge !== null) player.naechsteStarten() }
+        function onSeekRequested(offsetUs) { root.mediaSpringen(root.playback.position + offsetUs / 1000000) }
+        function onSetPositionRequested(positionUs) { root.mediaSpringen(positionUs / 1000000) }
+        function onVolumeChanged() { player.lautstaerke = Math.round(root.mediaSession.volume * 100) }
+    }
 
     /// The player has closed; the position and length were reported before.
     signal geschlossen()
@@ -93,6 +132,8 @@ FocusScope {
                 root.onClose(position, length)
         }
         onGeschlossen: {
+            root.beendet = true
+            root.mediaSession.release(root)
             root.geschlossen()
             if (root.destroyOnClose)
                 root.destroy()
@@ -103,7 +144,11 @@ FocusScope {
         root.forceActiveFocus()
         player.start(root.url, root.title, root.startAt)
     }
-    Component.onDestruction: player.finish()
+    Component.onDestruction: {
+        root.beendet = true
+        player.finish()
+        root.mediaSession.release(root)
+    }
 
     Keys.onPressed: event => {
         switch (event.key) {
@@ -504,6 +549,13 @@ FocusScope {
                         visible: player.tonMenuSichtbar
                     }
                     MenuKnopf {
+                        id: mehrKnopf
+                        objectName: "mehrKnopf"
+                        text: "Mehr"
+                        symbol: "ellipsis.circle"
+                        menu: mehrMenu
+                    }
+                    MenuKnopf {
                         id: untertitelKnopf
                         objectName: "untertitelKnopf"
                         text: "Untertitel"
@@ -522,6 +574,66 @@ FocusScope {
                     }
                 }
             }
+        }
+    }
+
+    AuswahlMenu {
+        id: mehrMenu
+        objectName: "mehrMenu"
+        eintraege: [
+            { name: "In externem Player öffnen", wert: "extern", gewaehlt: false },
+            { name: "Link kopieren", wert: "kopieren", gewaehlt: false }
+        ]
+        onAusgewaehlt: wert => {
+            if (wert === "extern") {
+                if (ExternalPlayer.oeffnen(player.aktuelleAdresse, player.aktuellerTitel) && root.playback.isPlaying)
+                    player.togglePlay()
+            } else {
+                Clipboard.setText(player.aktuelleAdresse.toString())
+                hinweis.zeige("Link kopiert")
+            }
+        }
+    }
+
+    Connections {
+        target: ExternalPlayer
+        function onFehler(text) { hinweis.zeige(text) }
+    }
+
+    // A short message over the picture ("Link kopiert", why nothing opened).
+    Rectangle {
+        id: hinweis
+        objectName: "hinweis"
+        property alias text: hinweisText.text
+        function zeige(text) {
+            hinweisText.text = text
+            hinweis.visible = true
+            hinweisTimer.restart()
+        }
+        visible: false
+        z: 5
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 64
+        width: Math.min(hinweisText.implicitWidth, root.width - 64) + 24
+        height: hinweisText.height + 16
+        radius: 10
+        color: Qt.rgba(0, 0, 0, 0.7)
+        Text {
+            id: hinweisText
+            objectName: "hinweisText"
+            x: 12
+            y: 8
+            width: parent.width - 24
+            color: "white"
+            font.pixelSize: Theme.body
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Timer {
+            id: hinweisTimer
+            interval: 4000
+            onTriggered: hinweis.visible = false
         }
     }
 

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -116,32 +117,128 @@ QCoro::Task<QList<EpgListing>> kurzprogramm(QPointer<AppState> session, qint64 c
 
 void LivePlayer::start()
 {
+    ++m_generation;
+    setPausiert(false);
     if (!m_streamUrl.isValid() || m_streamUrl.isEmpty()) {
         setErrorText(QStringLiteral("Ungültige Stream-Adresse."));
+    } else if (m_nutzeVlc) {
+        // libVLC took over for good: the next channel goes straight to it.
+        setErrorText({});
+        m_vlc.load(m_streamUrl, 0);
     } else {
         setErrorText({});
         m_startZeit = m_clock();
         m_player = m_playerFactory(m_streamUrl);
         if (m_videoOutput)
             m_player->setVideoOutput(m_videoOutput);
+        m_player->setVolume(m_lautstaerke);
         m_player->play();
         emit hatSystemPlayerChanged();
         starteWatchdog();
     }
     fortschrittAktualisieren();
     m_fortschrittTimer.start();
-    if (!m_guideSource && m_session && m_channelId > 0)
-        m_guideSource = [session = m_session, id = m_channelId] { return kurzprogramm(session, id); };
+    if (!m_eigeneGuideQuelle) {
+        m_guideSource = {};
+        if (m_session && m_channelId > 0)
+            m_guideSource = [session = m_session, id = m_channelId] { return kurzprogramm(session, id); };
+    }
     if (m_guideSource)
-        ladeGuide();
+        ladeGuide(m_generation, m_epgNow.has_value());
 }
 
-QCoro::Task<> LivePlayer::ladeGuide()
+void LivePlayer::wechsleZu(const QString &name, const QUrl &url, qint64 channelId, const QVariantList &vorschau)
+{
+    // The old stream stops before anything else, so its sound and picture
+    // never run on under the new channel's name.
+    // (libVLC swaps the media in load(); a stop() here would finish on a
+    // worker and could hit the new channel.)
+    // The system player is swapped without a "none" in between: the desktop
+    // would otherwise see the picture stop and start again on every switch.
+    stoppeWatchdog();
+    const bool hadPlayer = bool(m_player);
+    if (m_player) {
+        m_player->pause();
+        m_player.reset();
+    }
+    setChannelName(name);
+    setStreamUrl(url);
+    setChannelId(channelId);
+    QList<EpgListing> listings;
+    for (const QVariant &v : vorschau) {
+        const QVariantMap m = v.toMap();
+        EpgListing l;
+        // The short guide sends titles in Base64; the preview takes the same form.
+        l.title = QString::fromLatin1(m.value(QStringLiteral("title")).toString().toUtf8().toBase64());
+        l.start_timestamp = QString::number(m.value(QStringLiteral("start")).toLongLong());
+        l.stop_timestamp = QString::number(m.value(QStringLiteral("stop")).toLongLong());
+        listings.append(l);
+    }
+    setGuide(listings);
+    emit kanalGewechselt();
+    start();
+    if (hadPlayer && !m_player)
+        emit hatSystemPlayerChanged();
+}
+
+void LivePlayer::setLautstaerke(double lautstaerke)
+{
+    lautstaerke = std::isfinite(lautstaerke) ? std::clamp(lautstaerke, 0.0, 1.0) : 1.0;
+    if (m_player)
+        m_player->setVolume(lautstaerke);
+    m_vlc.setzeLautstaerke(lautstaerke);
+    if (m_lautstaerke != lautstaerke) {
+        m_lautstaerke = lautstaerke;
+        emit lautstaerkeChanged();
+    }
+}
+
+void LivePlayer::setPausiert(bool pausiert)
+{
+    if (m_pausiert == pausiert)
+        return;
+    m_pausiert = pausiert;
+    emit pausiertChanged();
+}
+
+void LivePlayer::pausieren()
+{
+    if (m_pausiert)
+        return;
+    if (m_nutzeVlc) {
+        if (m_vlc.isPlaying())
+            m_vlc.togglePlay();
+    } else if (m_player) {
+        m_player->pause();
+    } else {
+        return;
+    }
+    setPausiert(true);
+}
+
+void LivePlayer::fortsetzen()
+{
+    if (!m_pausiert)
+        return;
+    if (m_nutzeVlc) {
+        if (!m_vlc.isPlaying())
+            m_vlc.togglePlay();
+    } else if (m_player) {
+        m_player->play();
+    }
+    setPausiert(false);
+}
+
+QCoro::Task<> LivePlayer::ladeGuide(quint64 generation, bool vorschauBehalten)
 {
     QPointer<LivePlayer> self(this);
     const QList<EpgListing> listings = co_await m_guideSource();
-    if (self)
-        self->setGuide(listings);
+    if (!self || self->m_generation != generation)
+        co_return;
+    // A provider without a short guide: what the full guide said stays.
+    if (listings.isEmpty() && vorschauBehalten)
+        co_return;
+    self->setGuide(listings);
 }
 
 void LivePlayer::setGuide(const QList<EpgListing> &listings)
@@ -222,6 +319,7 @@ void LivePlayer::aufVlcUmstellen()
 
 void LivePlayer::beenden()
 {
+    ++m_generation;
     stoppeWatchdog();
     m_fortschrittTimer.stop();
     dropSystemPlayer();

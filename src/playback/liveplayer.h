@@ -50,6 +50,10 @@ class LivePlayer : public QObject
     Q_PROPERTY(int restMinuten READ restMinuten NOTIFY fortschrittChanged)
     Q_PROPERTY(bool glockeSichtbar READ glockeSichtbar NOTIFY epgChanged)
     Q_PROPERTY(bool erinnerungGeplant READ erinnerungGeplant NOTIFY erinnerungGeplantChanged)
+    /// The user paused the channel (media key, desktop controls); switching resumes.
+    Q_PROPERTY(bool pausiert READ pausiert NOTIFY pausiertChanged)
+    /// Loudness 0 … 1 of whichever player plays.
+    Q_PROPERTY(double lautstaerke READ lautstaerke WRITE setLautstaerke NOTIFY lautstaerkeChanged)
 
 public:
     /// Progress of the running programme.
@@ -100,11 +104,18 @@ public:
     int restMinuten() const { return m_fortschritt ? int(m_fortschritt->restMinuten) : 0; }
     bool glockeSichtbar() const;
     bool erinnerungGeplant() const;
+    bool pausiert() const { return m_pausiert; }
+    double lautstaerke() const { return m_lautstaerke; }
+    void setLautstaerke(double lautstaerke);
 
     /// Test and composition hooks: how the system player is made, where the
     /// short guide comes from, and what time it is.
     void setPlayerFactory(PlayerFactory factory) { m_playerFactory = std::move(factory); }
-    void setGuideSource(GuideSource source) { m_guideSource = std::move(source); }
+    void setGuideSource(GuideSource source)
+    {
+        m_guideSource = std::move(source);
+        m_eigeneGuideQuelle = bool(m_guideSource);
+    }
     void setClock(Clock clock) { m_clock = std::move(clock); }
     /// Element 0 becomes "now", element 1 "next".
     void setGuide(const QList<EpgListing> &listings);
@@ -117,6 +128,13 @@ public:
     Q_INVOKABLE void aufVlcUmstellen();
     /// Called when the screen closes: watchdog off, both players stopped. A running recording goes on.
     Q_INVOKABLE void beenden();
+    /// Zapping: stops the playing stream at once and starts `url` in the same
+    /// player (libVLC once it has taken over). `vorschau` ({title, start, stop}
+    /// maps, seconds) fills now/next at once until the channel's own short guide answers.
+    Q_INVOKABLE void wechsleZu(const QString &name, const QUrl &url, qint64 channelId,
+                               const QVariantList &vorschau = {});
+    Q_INVOKABLE void pausieren();
+    Q_INVOKABLE void fortsetzen();
     /// Plans or cancels the reminder for the next programme.
     Q_INVOKABLE void glockeAntippen();
     /// Recomputes the programme progress (the screen calls it as time passes).
@@ -146,9 +164,14 @@ signals:
     void epgChanged();
     void fortschrittChanged();
     void erinnerungGeplantChanged();
+    void pausiertChanged();
+    void lautstaerkeChanged();
+    /// Another channel is starting in this player.
+    void kanalGewechselt();
 
 private:
-    QCoro::Task<> ladeGuide();
+    QCoro::Task<> ladeGuide(quint64 generation, bool vorschauBehalten);
+    void setPausiert(bool pausiert);
     std::optional<QDateTime> danachStart() const;
     void setErrorText(const QString &text);
     void stoppeWatchdog();
@@ -173,5 +196,10 @@ private:
     QDateTime m_startZeit;
     PlayerFactory m_playerFactory;
     GuideSource m_guideSource;
+    bool m_eigeneGuideQuelle = false;
+    bool m_pausiert = false;
+    double m_lautstaerke = 1.0;
+    // Bumped by every start: a guide answer for a channel left meanwhile is dropped.
+    quint64 m_generation = 0;
     Clock m_clock;
 };

@@ -18,6 +18,7 @@ public:
     bool isPlaying() const override;
     qint64 positionMs() const override { return m_player.position(); }
     void setVideoOutput(QObject *output) override { m_player.setVideoOutput(output); }
+    void setVolume(double volume) override { m_audio.setVolume(float(volume)); }
 
     QMediaPlayer *mediaPlayer() { return &m_player; }
 

@@ -193,6 +193,7 @@ void SimplePlayer::start(const QUrl &url, const QString &title, double startAt)
     if (m_reported)
         return;
     m_aktuellerTitel = title;
+    m_aktuelleAdresse = url;
     emit aktuellerTitelChanged();
     m_playback.load(url, startAt);
     starteAbspannErkennung();
@@ -321,6 +322,7 @@ void SimplePlayer::naechsteStarten()
     setAbspannErkannt(false);
     stoppeWatcher();
     m_aktuellerTitel = next->title;
+    m_aktuelleAdresse = next->url;
     emit aktuellerTitelChanged();
     // The next episode starts at its beginning whatever was stored for it.
     m_playback.load(next->url, 0);

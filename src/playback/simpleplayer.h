@@ -26,6 +26,8 @@ class SimplePlayer : public QObject
     QML_ELEMENT
     Q_PROPERTY(VlcPlayback *playback READ playback CONSTANT)
     Q_PROPERTY(QString aktuellerTitel READ aktuellerTitel NOTIFY aktuellerTitelChanged)
+    /// The address of the item playing (for an outside player or the clipboard).
+    Q_PROPERTY(QUrl aktuelleAdresse READ aktuelleAdresse NOTIFY aktuellerTitelChanged)
     Q_PROPERTY(bool showControls READ showControls NOTIFY showControlsChanged)
     Q_PROPERTY(bool abspannErkannt READ abspannErkannt NOTIFY abspannErkanntChanged)
     Q_PROPERTY(int countdown READ countdown NOTIFY countdownChanged)
@@ -76,6 +78,7 @@ public:
 
     VlcPlayback *playback() { return &m_playback; }
     QString aktuellerTitel() const { return m_aktuellerTitel; }
+    QUrl aktuelleAdresse() const { return m_aktuelleAdresse; }
     bool showControls() const { return m_showControls; }
     bool abspannErkannt() const { return m_abspannErkannt; }
     int countdown() const { return m_countdown; }
@@ -172,6 +175,7 @@ private:
 
     VlcPlayback m_playback;
     QString m_aktuellerTitel;
+    QUrl m_aktuelleAdresse;
     bool m_reported = false;
     bool m_showControls = true;
     bool m_abspannErkannt = false;

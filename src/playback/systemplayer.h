@@ -19,4 +19,6 @@ public:
     virtual qint64 positionMs() const = 0;
     /// Shows the picture in a QML VideoOutput (or a QVideoSink).
     virtual void setVideoOutput(QObject *output) = 0;
+    /// Loudness 0 … 1.
+    virtual void setVolume(double) {}
 };

@@ -61,7 +61,7 @@ VlcInstance::Handle create()
         qCWarning(lcPlayback) << "libVLC could not be started:" << libvlc_errmsg();
         return {};
     }
-    libvlc_set_user_agent(instance, "Orvanta Player", "OrvantaPlayer/0.1");
+    libvlc_set_user_agent(instance, "Orvanta Player", VlcInstance::kHttpUserAgent);
     libvlc_log_set(instance, &vlcMessage, nullptr);
     return VlcInstance::Handle(instance, &libvlc_release);
 }

@@ -10,6 +10,8 @@ class VlcInstance
 {
 public:
     using Handle = std::shared_ptr<libvlc_instance_t>;
+    /// The User-Agent the app's players send to the provider.
+    static constexpr auto kHttpUserAgent = "OrvantaPlayer/0.1";
 
     /// Creates the instance on first use; null when libVLC cannot start.
     /// Extra arguments come from the environment variable ORVANTA_VLC_ARGS

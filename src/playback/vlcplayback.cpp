@@ -209,6 +209,13 @@ void VlcPlayback::load(const QUrl &url, double startAt)
     setBuffering(true);
 }
 
+void VlcPlayback::setzeLautstaerke(double lautstaerke)
+{
+    if (!m_player || !std::isfinite(lautstaerke))
+        return;
+    libvlc_audio_set_volume(m_player.get(), int(std::lround(std::clamp(lautstaerke, 0.0, 1.0) * 100)));
+}
+
 void VlcPlayback::springe(double seconds)
 {
     if (!hatLaufzeit() || !m_player)

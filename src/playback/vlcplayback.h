@@ -88,6 +88,8 @@ public:
     /// Chooses the subtitle track at a position of subtitleTracks; negative = off.
     Q_INVOKABLE void waehleUntertitel(int index);
     Q_INVOKABLE void spurenAktualisieren();
+    /// Loudness 0 … 1 (libVLC's 0 … 100 %); kept for the next media too.
+    Q_INVOKABLE void setzeLautstaerke(double lautstaerke);
     /// Stops the player for the owning screen when it closes; returns at once
     /// (libVLC finishes stopping on a worker) and publishes "not playing".
     Q_INVOKABLE void stop();

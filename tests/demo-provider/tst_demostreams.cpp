@@ -57,6 +57,34 @@ private slots:
         QVERIFY2(mediaSequence(later.body) > sequence, later.body.constData());
     }
 
+    // The channel as one endless MPEG-TS body: a segment at once, the next as the clock reaches it.
+    void liveTsStreamsOnAndOn()
+    {
+        QNetworkReply *reply = m_nam.get(QNetworkRequest(at(QStringLiteral("/live/demo/demo/10005.ts"))));
+        QByteArray body;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { body += reply->readAll(); });
+        QTRY_VERIFY_WITH_TIMEOUT(body.size() > 188 * 100, 10000);
+        const qint64 firstBurst = body.size();
+        QVERIFY(reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(u"mp2t"));
+        for (qsizetype i = 0; i + 188 <= std::min<qsizetype>(body.size(), 188 * 100); i += 188)
+            QCOMPARE(body.at(i), char(0x47));
+        // Real time, not as fast as the socket goes: the next segment comes within about 2 s.
+        QTRY_VERIFY_WITH_TIMEOUT(body.size() > firstBurst, 4000);
+        QVERIFY(!reply->isFinished());
+        reply->abort();
+        reply->deleteLater();
+        QCOMPARE(httpFetch(m_nam, at(QStringLiteral("/live/demo/demo/999.ts"))).status, 404);
+    }
+
+    void latencyDelaysEveryAnswer()
+    {
+        m_provider->setLatencyMs(300);
+        const HttpResult late = httpFetch(m_nam, at(QStringLiteral("/live/demo/demo/10005.m3u8")));
+        m_provider->setLatencyMs(0);
+        QCOMPARE(late.status, 200);
+        QVERIFY2(late.elapsedMs >= 300, QByteArray::number(late.elapsedMs).constData());
+    }
+
     // Consecutive segments, also where the loop starts over, continue one timeline:
     // each starts 2 s after the one before, and every PID's continuity counter runs on.
     void liveSegmentsJoinWithoutSeam()

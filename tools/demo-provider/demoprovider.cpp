@@ -1,6 +1,7 @@
 #include "demo-provider/demoprovider.h"
 
 #include "demo-provider/chunkedpump.h"
+#include "demo-provider/livetspump.h"
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demohttpserver.h"
 #include "demo-provider/demoschedule.h"
@@ -295,6 +296,10 @@ void DemoProvider::handle(const QHttpServerRequest &request, QTcpSocket *socket)
         if (h.first.compare("range", Qt::CaseInsensitive) == 0)
             r.range = h.second;
     }
+    if (m_options.latencyMs > 0) {
+        QTimer::singleShot(m_options.latencyMs, socket, [this, r, socket] { serve(r, socket); });
+        return;
+    }
     serve(r, socket);
 }
 
@@ -319,7 +324,9 @@ void DemoProvider::serve(const Request &request, QTcpSocket *socket)
     } else if (path == u"/xmltv.php") {
         action = QStringLiteral("xmltv");
     } else if (parts.size() == 5 && parts[1] == u"live") {
-        action = parts[4].endsWith(u".ts") ? QStringLiteral("live-segment") : QStringLiteral("live");
+        action = !parts[4].endsWith(u".ts")  ? QStringLiteral("live")
+               : parts[4].contains(u'_')     ? QStringLiteral("live-segment")
+                                             : QStringLiteral("live-ts");
     } else if (parts.size() == 5 && (parts[1] == u"movie" || parts[1] == u"series")) {
         action = parts[1];
     } else if (parts.size() == 4 && parts[1] == u"images") {
@@ -597,6 +604,17 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
             return notFound();
         body = livePlaylist(id);
         type = "application/vnd.apple.mpegurl";
+    } else if (kind == u"live-ts") {
+        bool ok = false;
+        const qint64 id = stem.toLongLong(&ok);
+        if (!ok || m_catalogue->channelIndex(id) < 0)
+            return notFound();
+        if (!m_liveLoop->isLoaded() && !m_liveLoop->load(m_options.mediaDir + QStringLiteral("/live")))
+            return notFound();
+        writeHead(socket, 200, "video/mp2t", {{"Transfer-Encoding", "chunked"}});
+        if (!request.head)
+            LiveTsPump::start(socket, m_liveLoop.get());
+        return;
     } else if (kind == u"live-segment") {
         const qsizetype underscore = stem.indexOf(u'_');
         bool okId = false, okSeq = false;

@@ -36,6 +36,7 @@ struct DemoProviderOptions
     /// The two archive address forms; a panel may offer either or both.
     bool timeshiftPath = true;  ///< /timeshift/USER/PASS/MINUTES/START/ID.ts
     bool timeshiftQuery = true; ///< /streaming/timeshift.php?...
+    int latencyMs = 0; ///< every answer starts this much later (a distant server)
 };
 
 /// One archive request the demo provider answered with media.
@@ -52,7 +53,8 @@ struct DemoArchiveRequest
 ///
 /// Action names used for faults and request counts: the `action` query value of
 /// /player_api.php ("get_live_streams", ...), "login" for the call without action,
-/// "xmltv", "live" (playlists), "live-segment", "movie", "series", "image", "timeshift"
+/// "xmltv", "live" (playlists), "live-segment", "live-ts" (a channel as one endless
+/// MPEG-TS body), "movie", "series", "image", "timeshift"
 /// (archive by path), "timeshift-php" (archive by query), and
 /// "*" for a fault that applies to every request.
 class DemoProvider : public QObject
@@ -107,6 +109,8 @@ public:
     /// "http://127.0.0.1:PORT" once listening.
     QUrl baseUrl() const;
     const Options &options() const { return m_options; }
+    /// Delays every answer by `ms` from now on.
+    void setLatencyMs(int ms) { m_options.latencyMs = ms < 0 ? 0 : ms; }
     /// The generator behind the answers, for tests that compare against it.
     const DemoCatalogue &catalogue() const { return *m_catalogue; }
 

@@ -35,6 +35,8 @@ int main(int argc, char **argv)
     const QCommandLineOption writeJson(QStringLiteral("write-json"),
                                        QStringLiteral("Write ACTION's answer to FILE and exit, e.g. get_vod_streams=films.json."),
                                        QStringLiteral("ACTION=FILE"));
+    const QCommandLineOption latency(QStringLiteral("latency-ms"), QStringLiteral("Delay every answer by MS milliseconds."),
+                                     QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption epgPastDays(QStringLiteral("epg-past-days"), QStringLiteral("Days of guide before today."),
                                          QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption panelTimezone(QStringLiteral("panel-timezone"),
@@ -47,7 +49,7 @@ int main(int argc, char **argv)
     const QCommandLineOption noTimeshiftQuery(QStringLiteral("no-timeshift-php"),
                                               QStringLiteral("Offer the archive only as /timeshift/..."));
     parser.addOptions({port, seed, channels, films, series, epgDays, user, password, mediaDir, fault, writeXmltv, writeJson,
-                       epgPastDays, panelTimezone, hideTimezone, noTimeshiftPath, noTimeshiftQuery});
+                       epgPastDays, panelTimezone, hideTimezone, noTimeshiftPath, noTimeshiftQuery, latency});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption &o) {
@@ -77,6 +79,7 @@ int main(int argc, char **argv)
     options.announceTimezone = !parser.isSet(hideTimezone);
     options.timeshiftPath = !parser.isSet(noTimeshiftPath);
     options.timeshiftQuery = !parser.isSet(noTimeshiftQuery);
+    options.latencyMs = number(latency);
 
     DemoProvider provider(options);
 

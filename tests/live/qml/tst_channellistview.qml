@@ -31,6 +31,7 @@ Item {
         Rectangle {
             property var channel
             property url url
+            property var zapper
             signal closed()
             color: "black"
         }
