@@ -8,12 +8,12 @@ FUZZ_TARGETS ?=
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # ccache makes repeat builds on one machine (and several work trees) cheap.
-CCACHE := $(shell command -v ccache 2>/dev/null)
-ifneq ($(CCACHE),)
-  export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
-  export CCACHE_NOHASHDIR ?= 1
-  LAUNCHER := -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE)
-endif
+# Looked up when a tree is configured, after bootstrap ran: on a fresh
+# machine bootstrap installs ccache, and the first build already uses it.
+CCACHE = $(shell command -v ccache 2>/dev/null)
+LAUNCHER = $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE))
+export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: all bootstrap build test test-asan bench demo fuzz clean package
 
@@ -22,7 +22,7 @@ all: build
 bootstrap:
 	@bash scripts/bootstrap
 
-$(BUILD)/build.ninja:
+$(BUILD)/build.ninja: | bootstrap
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) $(CMAKE_ARGS)
 
 build: bootstrap $(BUILD)/build.ninja
@@ -31,7 +31,7 @@ build: bootstrap $(BUILD)/build.ninja
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
-$(ASAN_BUILD)/build.ninja:
+$(ASAN_BUILD)/build.ninja: | bootstrap
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF $(LAUNCHER) $(CMAKE_ARGS)
 
 # libVLC's adaptive-streaming plugin frees with free() what it got from new;
@@ -47,7 +47,7 @@ test-asan: bootstrap $(ASAN_BUILD)/build.ninja
 	  ctest -j $(JOBS) --output-on-failure
 
 # libFuzzer needs clang: its own tree, the libraries instrumented for coverage.
-$(FUZZ_BUILD)/build.ninja:
+$(FUZZ_BUILD)/build.ninja: | bootstrap
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVANTA_FUZZ=ON -DORVANTA_BUILD_BENCH=OFF $(LAUNCHER) $(CMAKE_ARGS)
 
 fuzz: bootstrap $(FUZZ_BUILD)/build.ninja

@@ -43,7 +43,11 @@ Page {
         app.startLogin(host, username, password)
     }
 
-    Component.onCompleted: fill(Launch.server, Launch.user, Launch.password)
+    Component.onCompleted: {
+        fill(Launch.server, Launch.user, Launch.password)
+        // The keyboard starts in the form: Enter connects a prefilled one at once.
+        hostField.forceActiveFocus()
+    }
 
     background: Rectangle { color: Theme.background }
 

@@ -24,6 +24,9 @@ Item {
     Loader {
         id: content
         anchors.fill: parent
+        // A Loader is a focus scope: without focus nothing on the screen it
+        // shows gets the keyboard (Enter in the prefilled login form did nothing).
+        focus: true
         sourceComponent: root.screen === "login" ? loginScreen
                        : root.screen === "gate" ? gateScreen : tabScreen
     }

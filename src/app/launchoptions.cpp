@@ -18,11 +18,17 @@ void LaunchOptions::setInstance(LaunchOptions *options)
     g_instance = options;
 }
 
-LaunchOptions *LaunchOptions::create(QQmlEngine *, QJSEngine *)
+LaunchOptions *LaunchOptions::instance()
 {
     // A QML test without a composition root still gets an (empty) instance.
     if (!g_instance)
         g_instance = new LaunchOptions(QCoreApplication::instance());
-    QQmlEngine::setObjectOwnership(g_instance, QQmlEngine::CppOwnership);
     return g_instance;
+}
+
+LaunchOptions *LaunchSingleton::create(QQmlEngine *, QJSEngine *)
+{
+    LaunchOptions *options = LaunchOptions::instance();
+    QQmlEngine::setObjectOwnership(options, QQmlEngine::CppOwnership);
+    return options;
 }

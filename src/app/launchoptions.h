@@ -3,19 +3,17 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 class QQmlEngine;
 class QJSEngine;
 
 /// What the command line asked of this run: the login form's prefill and
 /// whether a screenshot tour drives the window. Read by the screens as the
-/// QML singleton `Launch`.
+/// QML singleton `Launch` (see LaunchSingleton).
 class LaunchOptions : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Launch)
-    QML_SINGLETON
     Q_PROPERTY(QString server READ server CONSTANT)
     Q_PROPERTY(QString user READ user CONSTANT)
     /// Read from --password-file; never from the command line itself.
@@ -43,7 +41,7 @@ public:
     void setPanelURL(const QUrl &v) { m_panelURL = v; }
 
     /// The instance the composition root hands to QML; engines never own it.
-    static LaunchOptions *create(QQmlEngine *, QJSEngine *);
+    static LaunchOptions *instance();
     static void setInstance(LaunchOptions *options);
 
 private:
@@ -53,4 +51,20 @@ private:
     QString m_dataDirectory;
     QUrl m_panelURL;
     bool m_tour = false;
+};
+
+/// Registers the composition root's LaunchOptions as the QML singleton
+/// `Launch`. A registration of its own: Qt 6.4 builds a singleton with its
+/// default constructor whenever it has one, so LaunchOptions registered
+/// directly reached the screens as a fresh, empty object and the login form
+/// stayed empty whatever the command line said.
+struct LaunchSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(LaunchOptions)
+    QML_NAMED_ELEMENT(Launch)
+    QML_SINGLETON
+
+public:
+    static LaunchOptions *create(QQmlEngine *, QJSEngine *);
 };

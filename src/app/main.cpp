@@ -4,8 +4,6 @@
 #include "guide/matchguidecommand.h"
 #include "launchoptions.h"
 #include "paircommand.h"
-#include "panel/panelconfig.h"
-#include "platform/apppaths.h"
 #include "platform/librarymessages.h"
 #include "platform/instancelock.h"
 #include "qmlplugins.h"
@@ -13,10 +11,8 @@
 #include "session/probe.h"
 #include "xtream/decodecommand.h"
 #include "toursteps.h"
+#include "windowcommandline.h"
 
-#include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTextStream>
@@ -87,63 +83,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Orvanta"));
     QGuiApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Orvanta Player – IPTV für Xtream-Codes-Anbieter"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption server(QStringLiteral("server"),
-        QStringLiteral("Serveradresse für das Anmeldeformular."), QStringLiteral("URL"));
-    const QCommandLineOption user(QStringLiteral("user"),
-        QStringLiteral("Benutzername für das Anmeldeformular."), QStringLiteral("NAME"));
-    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-        QStringLiteral("Datei, deren erste Zeile das Passwort ist (nie auf der Befehlszeile angeben)."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-        QStringLiteral("Einstellungen, Daten und Cache in diesem Ordner statt in den XDG-Ordnern ablegen."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption tour(QStringLiteral("screenshot-tour"),
-        QStringLiteral("Alle Bildschirme durchlaufen, je ein PNG in DIR schreiben und beenden."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption panelUrl(QStringLiteral("panel-url"),
-        QStringLiteral("Panel-Adresse nur für diesen Start (statt der gespeicherten)."), QStringLiteral("URL"));
-    // Handled before the window starts (runPairCommand); listed here for --help.
-    const QCommandLineOption pair(QStringLiteral("pair"),
-        QStringLiteral("Ohne Fenster mit dem Panel koppeln und die Line speichern (siehe README)."));
-    const QCommandLineOption securityFile(QStringLiteral("security-password-file"),
-        QStringLiteral("Mit --pair: Datei, deren erste Zeile das Sicherheits-Passwort ist."), QStringLiteral("FILE"));
-    const QCommandLineOption matchGuide(QStringLiteral("match-guide"),
-        QStringLiteral("Ohne Fenster: jedem Eintrag der M3U-Playlist seinen EPG-Sender zuordnen und ausgeben "
-                       "(orvanta-player --match-guide PLAYLIST GUIDE [GUIDE …])."),
-        QStringLiteral("PLAYLIST"));
-    parser.addOptions({server, user, passwordFile, dataDir, tour, panelUrl, pair, securityFile, matchGuide});
-    parser.process(app);
-
+    WindowCommandLine commandLine;
+    commandLine.parser().process(app);
     LaunchOptions launch;
-    if (parser.isSet(dataDir)) {
-        const QString dir = QDir(parser.value(dataDir)).absolutePath();
-        AppPaths::setBaseDirectory(dir);
-        launch.setDataDirectory(dir);
-    }
-    launch.setServer(parser.value(server));
-    launch.setUser(parser.value(user));
-    if (parser.isSet(passwordFile)) {
-        QFile file(parser.value(passwordFile));
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("Passwortdatei kann nicht gelesen werden: %1").arg(file.fileName()));
-        const QByteArray firstLine = file.readLine();
-        QByteArray password = firstLine;
-        while (password.endsWith('\n') || password.endsWith('\r'))
-            password.chop(1);
-        launch.setPassword(QString::fromUtf8(password));
-    }
-    launch.setTour(parser.isSet(tour));
-    if (parser.isSet(panelUrl)) {
-        const auto url = PanelConfig::normalized(parser.value(panelUrl));
-        if (!url)
-            return fail(QStringLiteral("Ungültige Panel-Adresse (erwartet http:// oder https:// mit Host): %1")
-                            .arg(parser.value(panelUrl)));
-        launch.setPanelURL(*url);
-    }
+    if (const QString error = commandLine.apply(launch); !error.isEmpty())
+        return fail(error);
 
     // Before any state object touches the data folder (leftover recordings are
     // moved at start): a second app on the same folder only raises the first.
@@ -169,10 +113,10 @@ int main(int argc, char *argv[])
         }
     });
 
-    if (parser.isSet(tour)) {
+    if (launch.tour()) {
         TourState state{root.settings(), root.channelPrefs(), root.parental()};
         state.downloads = root.downloads();
-        auto *run = new ScreenshotTour(root.window(), parser.value(tour), tourSteps(launch, state), &root);
+        auto *run = new ScreenshotTour(root.window(), commandLine.tourDirectory(), tourSteps(launch, state), &root);
         QObject::connect(run, &ScreenshotTour::finished, &app, [](int code) { QCoreApplication::exit(code); });
         run->start();
     }

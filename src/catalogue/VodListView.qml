@@ -186,6 +186,8 @@ Page {
         id: detailSheet
         objectName: "detailSheet"
         panelWidth: 720
+        // The player covers the window from the overlay; a modal sheet would keep its clicks.
+        modal: !(detailLoader.item && detailLoader.item.playing)
         // While a film plays over the sheet, Esc belongs to the player.
         closePolicy: detailLoader.item && detailLoader.item.playing ? Popup.NoAutoClose
                                                                      : Popup.CloseOnEscape | Popup.CloseOnPressOutside

@@ -407,23 +407,35 @@ Page {
         }
     }
 
-    // Full-screen cover for the player.
-    Loader {
-        id: player
+    // Full-screen cover for the player. The player is made with its address
+    // and title: it starts playing as it is completed, so values handed over
+    // afterwards (as a Loader's onLoaded would) come too late.
+    Item {
+        id: playerHost
         objectName: "playerHost"
+        /// The player now covering the window, or null.
+        property Item item: null
         parent: root.Overlay.overlay
         anchors.fill: parent
         z: 10
-        active: root.playing.toString() !== "" && root.playerComponent !== null
-        sourceComponent: root.playerComponent
-        onLoaded: {
-            item.url = root.playing
-            item.title = "Download"
+        visible: item !== null
+    }
+
+    onPlayingChanged: {
+        if (playerHost.item) {
+            const old = playerHost.item
+            playerHost.item = null
+            old.destroy()
         }
-        Connections {
-            target: player.item
-            ignoreUnknownSignals: true
-            function onGeschlossen() { root.playing = "" }
-        }
+        if (root.playing.toString() === "" || !root.playerComponent)
+            return
+        const player = root.playerComponent.createObject(playerHost, { url: root.playing, title: "Download" })
+        if (!player)
+            return
+        playerHost.item = player
+        player.geschlossen.connect(() => {
+            if (playerHost.item === player)
+                root.playing = ""
+        })
     }
 }

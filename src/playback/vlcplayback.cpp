@@ -16,6 +16,10 @@
 namespace {
 
 constexpr libvlc_event_e kTimeEvent = libvlc_MediaPlayerTimeChanged;
+// A seek has landed once libVLC reports a time this close to its target, or
+// once this much time went by (a stream that cannot seek that far).
+constexpr double kSeekSlackSeconds = 3.0;
+constexpr int kSeekLandingMs = 3000;
 constexpr libvlc_event_e kStateEvents[] = {
     libvlc_MediaPlayerOpening,  libvlc_MediaPlayerBuffering, libvlc_MediaPlayerPlaying,
     libvlc_MediaPlayerPaused,   libvlc_MediaPlayerStopped,   libvlc_MediaPlayerEndReached,
@@ -178,6 +182,15 @@ QStringList VlcPlayback::bildmodusNamen()
             bildmodusName(Bildmodus::SechzehnNeun), bildmodusName(Bildmodus::VierDrei)};
 }
 
+bool VlcPlayback::isPlayableAddress(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative())
+        return false;
+    if (url.isLocalFile())
+        return !url.toLocalFile().isEmpty();
+    return !url.host().isEmpty();
+}
+
 void VlcPlayback::load(const QUrl &url, double startAt)
 {
     setErrorText({});
@@ -186,7 +199,14 @@ void VlcPlayback::load(const QUrl &url, double startAt)
     m_pendingStart = startAt;
     m_didApplyStart = false;
     m_hasPlayed = false;
-    if (!m_player) {
+    m_pauseRequested = false;
+    m_seekTarget = -1;
+    // An empty or half address (a screen that handed its address over too
+    // late) never reaches libVLC: it would open nothing and, on some inputs,
+    // take the process down in one of its threads. The user reads why nothing plays.
+    if (!m_player || !isPlayableAddress(url)) {
+        setPlaying(false);
+        setBuffering(false);
         setErrorText(QString::fromUtf8(kFehlerText));
         return;
     }
@@ -222,6 +242,8 @@ void VlcPlayback::springe(double seconds)
         return;
     const double target = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, m_duration);
     libvlc_media_player_set_time(m_player.get(), toMillis(target));
+    m_seekTarget = target;
+    m_seekLanding.setRemainingTime(kSeekLandingMs);
     setPosition(target);
 }
 
@@ -229,10 +251,12 @@ void VlcPlayback::togglePlay()
 {
     if (!m_player)
         return;
-    if (libvlc_media_player_is_playing(m_player.get())) {
+    if (!m_pauseRequested && libvlc_media_player_is_playing(m_player.get())) {
+        m_pauseRequested = true;
         libvlc_media_player_set_pause(m_player.get(), 1);
         setPlaying(false);
     } else {
+        m_pauseRequested = false;
         libvlc_media_player_play(m_player.get());
         setPlaying(true);
     }
@@ -326,6 +350,7 @@ void VlcPlayback::stop()
 {
     if (!m_player)
         return;
+    m_pauseRequested = false;
     setPlaying(false);
     setBuffering(false);
     // libVLC stops synchronously and waits for the stream's pending read;
@@ -350,7 +375,15 @@ void VlcPlayback::handleTimeChanged()
     const libvlc_time_t time = libvlc_media_player_get_time(p);
     if (time > 0) {
         m_hasPlayed = true;
-        setPosition(double(time) / 1000.0);
+        const double seconds = double(time) / 1000.0;
+        // Times from before a seek are dropped until one lands near its target
+        // (a key frame before it counts), or until the seek had time enough.
+        const bool beforeTheJump = m_seekTarget >= 0 && !m_seekLanding.hasExpired()
+                                   && std::abs(seconds - m_seekTarget) > kSeekSlackSeconds;
+        if (!beforeTheJump) {
+            m_seekTarget = -1;
+            setPosition(seconds);
+        }
     }
 
     if (m_duration <= 1.0) {
@@ -381,6 +414,7 @@ void VlcPlayback::handleStateChanged()
         setBuffering(libvlc_media_player_get_time(p) == 0);
         break;
     case libvlc_Ended:
+        m_pauseRequested = false;
         setPlaying(false);
         // libVLC 3 reports an address it cannot open (HTTP 404, refused
         // connection) as a plain end, not as an error; a media that ends
@@ -391,16 +425,20 @@ void VlcPlayback::handleStateChanged()
         }
         break;
     case libvlc_Error:
+        m_pauseRequested = false;
         setPlaying(false);
         setBuffering(false);
         setErrorText(QString::fromUtf8(kFehlerText));
         break;
     case libvlc_Playing:
         m_hasPlayed = true;
-        setPlaying(true);
         setBuffering(false);
+        // Still playing only until the pause asked for arrives.
+        if (!m_pauseRequested)
+            setPlaying(true);
         break;
     case libvlc_Paused:
+        m_pauseRequested = false;
         setPlaying(false);
         setBuffering(false);
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -76,7 +77,10 @@ public:
     /// beyond this controller: it must keep the sink alive until it lets go.
     std::shared_ptr<VlcFrameSink> sharedFrameSink() const { return m_sink; }
 
+    /// Whether `url` is a whole address libVLC may be given: a local file, or a scheme with a host.
+    static bool isPlayableAddress(const QUrl &url);
     /// Opens a stream; a start position above 5 s is applied once the length is known.
+    /// An address that is not playable shows the error text and leaves libVLC alone.
     Q_INVOKABLE void load(const QUrl &url, double startAt = 0);
     /// Seeks to `seconds`, clamped to 0 … duration; does nothing without a length.
     Q_INVOKABLE void springe(double seconds);
@@ -140,6 +144,14 @@ private:
     bool m_didApplyStart = false;
     // The current media has reached the playing state or a time above 0.
     bool m_hasPlayed = false;
+    /// A pause was asked for and libVLC has not reported it yet: its pause is
+    /// applied on its own thread, and a state event from before (a seek's
+    /// buffering) would otherwise read "playing" and undo the published pause.
+    bool m_pauseRequested = false;
+    /// Where the last seek goes: libVLC seeks on its own thread, and a time
+    /// it reports from before the jump must not pull the bar back.
+    double m_seekTarget = -1;
+    QDeadlineTimer m_seekLanding;
     // Texts handed to libVLC stay alive while their setting is in force.
     std::unique_ptr<char[]> m_aspectZeiger;
     std::unique_ptr<char[]> m_cropZeiger;

@@ -151,6 +151,28 @@ private Q_SLOTS:
         player.finish();
     }
 
+    void startWithoutAWholeAddressShowsTheErrorAndLeavesLibVlcAlone_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("empty") << QUrl();
+        QTest::newRow("relative") << QUrl(QStringLiteral("movie/1.mp4"));
+        QTest::newRow("scheme without host") << QUrl(QStringLiteral("http:///movie/1.mp4"));
+        QTest::newRow("file without path") << QUrl(QStringLiteral("file://"));
+    }
+
+    void startWithoutAWholeAddressShowsTheErrorAndLeavesLibVlcAlone()
+    {
+        QFETCH(QUrl, url);
+        SimplePlayer player;
+        player.start(url, QStringLiteral("Download"), 0);
+        QCOMPARE(player.playback()->errorText(), QString::fromUtf8(VlcPlayback::kFehlerText));
+        QVERIFY(!player.playback()->isPlaying());
+        QVERIFY(!player.playback()->isBuffering());
+        QVERIFY(player.playback()->player());
+        QCOMPARE(libvlc_media_player_get_media(player.playback()->player()), nullptr);
+        player.finish();
+    }
+
     void finishStopsAndReportsOnce()
     {
         SimplePlayer player;

@@ -187,6 +187,30 @@ private Q_SLOTS:
         vlc.stop();
     }
 
+    void seekAndPauseHoldWhileLibVlcCatchesUp()
+    {
+        // libVLC applies both on its own thread; what it reports from before
+        // must neither pull the bar back nor show "playing" again.
+        VlcPlayback vlc;
+        vlc.load(m_film, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.hatLaufzeit() && vlc.position() > 1.0, 15000);
+        QSignalSpy playing(&vlc, &VlcPlayback::isPlayingChanged);
+        QList<double> positions;
+        connect(&vlc, &VlcPlayback::positionChanged, this, [&] { positions.append(vlc.position()); });
+
+        vlc.springe(40);
+        vlc.togglePlay();
+        QVERIFY(!vlc.isPlaying());
+        QTRY_COMPARE_WITH_TIMEOUT(libvlc_media_player_get_state(vlc.player()), libvlc_Paused, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(libvlc_media_player_get_time(vlc.player()) >= 37000, 10000);
+        QTest::qWait(300);
+        QCOMPARE(playing.count(), 1);
+        QVERIFY(!vlc.isPlaying());
+        for (double at : std::as_const(positions))
+            QVERIFY2(at >= 37, qPrintable(QString::number(at)));
+        vlc.stop();
+    }
+
     void bildmodusSetsAspectAndCrop()
     {
         VlcPlayback vlc;

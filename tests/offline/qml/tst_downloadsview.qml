@@ -14,7 +14,16 @@ Item {
         id: viewComponent
         DownloadsView {
             anchors.fill: parent
-            playerComponent: Component { Item { property url url; property string title; signal geschlossen() } }
+            playerComponent: Component {
+                Item {
+                    property url url
+                    property string title
+                    // What a real player starts with: the values it has when completed.
+                    property url startedWith
+                    Component.onCompleted: startedWith = url
+                    signal geschlossen()
+                }
+            }
         }
     }
 
@@ -99,6 +108,7 @@ Item {
             mouseClick(done)
             compare(view.playing, store.localUrl(store.items[0].id))
             verify(child("playerHost").item)
+            compare(child("playerHost").item.startedWith, store.localUrl(store.items[0].id))
             view.playing = ""
 
             const button = child("fehlgeschlageneLoeschen")
