@@ -1,5 +1,7 @@
 #include "librarymessages.h"
 
+#include "redact.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,8 +30,8 @@ void alsaMessage(const char *file, int line, const char *function, int err, cons
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    qCDebug(lcLibAudio, "ALSA %s:%d (%s) %s%s%s", file, line, function, text, err ? ": " : "",
-            err ? std::strerror(err < 0 ? -err : err) : "");
+    qCDebug(lcLibAudio, "ALSA %s:%d (%s) %s%s%s", file, line, function, LibraryMessages::loggable(text).constData(),
+            err ? ": " : "", err ? std::strerror(err < 0 ? -err : err) : "");
 }
 
 // GLib's GLogFunc; the level flags are GLib's (error 1<<2, critical 1<<3, warning 1<<4).
@@ -37,10 +39,14 @@ void glibMessage(const char *domain, int level, const char *message, void *)
 {
     constexpr int kCritical = 1 << 3;
     constexpr int kError = 1 << 2;
-    if (level & (kError | kCritical))
-        qCInfo(lcLibGstreamer, "%s: %s", domain ? domain : "GLib", message);
+    const bool error = level & (kError | kCritical);
+    if (error ? !lcLibGstreamer().isInfoEnabled() : !lcLibGstreamer().isDebugEnabled())
+        return;
+    const QByteArray text = LibraryMessages::loggable(message);
+    if (error)
+        qCInfo(lcLibGstreamer, "%s: %s", domain ? domain : "GLib", text.constData());
     else
-        qCDebug(lcLibGstreamer, "%s: %s", domain ? domain : "GLib", message);
+        qCDebug(lcLibGstreamer, "%s: %s", domain ? domain : "GLib", text.constData());
 }
 
 void qtMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -53,7 +59,7 @@ void qtMessage(QtMsgType type, const QMessageLogContext &context, const QString 
         // handler to the terminal, which is what this is here to prevent.
         if (category.isEnabled(routed) && previousHandler)
             previousHandler(routed, QMessageLogContext(context.file, context.line, context.function,
-                                                       category.categoryName()), message);
+                                                       category.categoryName()), redact(message));
         return;
     }
     if (previousHandler)
@@ -67,6 +73,12 @@ F symbol(void *library, const char *name)
 }
 
 } // namespace
+
+QByteArray LibraryMessages::loggable(const char *text)
+{
+    // Stream addresses in these messages carry the line's user name and password.
+    return redact(QString::fromUtf8(text ? text : "")).toUtf8();
+}
 
 bool LibraryMessages::isLibraryMessage(const char *category, const QString &message)
 {

@@ -24,4 +24,7 @@ void route();
 /// noise that route() sends to a category of its own (for tests).
 bool isLibraryMessage(const char *category, const QString &message);
 
+/// A library's message text fit for the log: addresses in it pass through redact().
+QByteArray loggable(const char *text);
+
 } // namespace LibraryMessages

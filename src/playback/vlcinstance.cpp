@@ -25,10 +25,11 @@ void vlcMessage(void *, int level, const libvlc_log_t *context, const char *fmt,
     std::vsnprintf(text, sizeof text, fmt, args);
     const char *module = nullptr;
     libvlc_log_get_context(context, &module, nullptr, nullptr);
+    const QByteArray loggable = LibraryMessages::loggable(text);
     if (error)
-        qCInfo(lcLibVlc, "%s: %s", module ? module : "vlc", text);
+        qCInfo(lcLibVlc, "%s: %s", module ? module : "vlc", loggable.constData());
     else
-        qCDebug(lcLibVlc, "%s: %s", module ? module : "vlc", text);
+        qCDebug(lcLibVlc, "%s: %s", module ? module : "vlc", loggable.constData());
 }
 
 VlcInstance::Handle create()

@@ -89,6 +89,38 @@ private slots:
         QVERIFY(saw(QStringLiteral("orvanta.lib.audio"), QStringLiteral("pa_context_connect")));
     }
 
+    // Switched on for diagnosis, the libraries' messages still keep the line's password out of the log.
+    void addressesInLibraryMessagesAreRedacted_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("category");
+        QTest::newRow("qt multimedia") << "qt" << "orvanta.lib.qtmultimedia";
+        QTest::newRow("gstreamer") << "glib" << "orvanta.lib.gstreamer";
+    }
+
+    void addressesInLibraryMessagesAreRedacted()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, category);
+        QLoggingCategory::setFilterRules(QStringLiteral("orvanta.lib.*=true"));
+        const char *message = "Cannot open http://host:8080/live/anna/Geheim99/42.m3u8?password=Geheim99";
+        if (source == QLatin1String("qt")) {
+            const QLoggingCategory player("qt.multimedia.player");
+            qCWarning(player, "%s", message);
+        } else {
+            void *glib = dlopen("libglib-2.0.so.0", RTLD_NOW);
+            if (!glib)
+                QSKIP("GLib is not installed");
+            using Log = void (*)(const char *, int, const char *, ...);
+            const auto log = reinterpret_cast<Log>(dlsym(glib, "g_log"));
+            QVERIFY(log);
+            log("GStreamer", 1 << 4 /* warning */, "%s", message);
+        }
+        QVERIFY(saw(category, QStringLiteral("/live/***/***/42.m3u8")));
+        for (const Logged &l : std::as_const(logged))
+            QVERIFY2(!l.message.contains(QLatin1String("Geheim99")), qPrintable(l.message));
+    }
+
     void alsaErrorsLeaveTheTerminal()
     {
         void *alsa = dlopen("libasound.so.2", RTLD_NOW);
