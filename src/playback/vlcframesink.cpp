@@ -2,15 +2,17 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <vlc/vlc.h>
 
 namespace {
 
-constexpr int align(int value, int to) { return (value + to - 1) / to * to; }
+constexpr size_t align(size_t value, size_t to) { return (value + to - 1) / to * to; }
 
 // The size libVLC offers in setup is the decoder's padded buffer (320x180
 // arrives as 320x194) and whatever size we answer, libVLC scales the visible
@@ -55,6 +57,20 @@ void VlcFrameSink::install(libvlc_media_player_t *player)
     libvlc_video_set_format_callbacks(player, &VlcFrameSink::setup, &VlcFrameSink::cleanup);
 }
 
+void VlcFrameSink::setFailureHandler(QObject *context, std::function<void()> handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failureContext = context;
+    m_failureHandler = std::move(handler);
+}
+
+void VlcFrameSink::reportFailure()
+{
+    // The context clears itself here (under the mutex) before it dies.
+    if (m_failureContext && m_failureHandler)
+        QMetaObject::invokeMethod(m_failureContext, m_failureHandler, Qt::QueuedConnection);
+}
+
 std::shared_ptr<const VlcFrameSink::Frame> VlcFrameSink::latest() const
 {
     QMutexLocker lock(&m_mutex);
@@ -81,17 +97,31 @@ unsigned VlcFrameSink::setup(void **opaque, char *chroma, unsigned *width, unsig
 {
     auto *self = static_cast<VlcFrameSink *>(*opaque);
     visibleSize(self->m_player, width, height);
-    if (*width == 0 || *height == 0 || *width > 16384 || *height > 16384)
+    QMutexLocker lock(&self->m_mutex);
+    const unsigned longSide = std::max(*width, *height);
+    const unsigned shortSide = std::min(*width, *height);
+    if (shortSide == 0)
         return 0;
+    if (longSide > kMaxLongSide || shortSide > kMaxShortSide) {
+        // Returning 0 makes libVLC give up this video output.
+        self->reportFailure();
+        return 0;
+    }
     std::memcpy(chroma, "RV32", 4);
     // Pitch and line count rounded up as libVLC's converters like them; the
     // picture itself keeps its real size.
-    const int pitch = align(int(*width) * 4, 64);
-    const int lineCount = align(int(*height), 16);
+    const int pitch = int(align(size_t(*width) * 4, 64));
+    const int lineCount = int(align(size_t(*height), 16));
     pitches[0] = unsigned(pitch);
     lines[0] = unsigned(lineCount);
+    const size_t bytes = align(size_t(pitch) * size_t(lineCount), 64);
+    self->m_scratch.reset(static_cast<unsigned char *>(std::aligned_alloc(64, bytes)));
+    if (!self->m_scratch) {
+        self->reportFailure();
+        return 0;
+    }
+    self->m_failed = false;
 
-    QMutexLocker lock(&self->m_mutex);
     self->m_width = int(*width);
     self->m_height = int(*height);
     self->m_pitch = pitch;
@@ -129,9 +159,12 @@ void *VlcFrameSink::lock(void *opaque, void **planes)
     if (!chosen) {
         chosen = std::make_shared<Frame>();
         const size_t bytes = size_t(self->m_pitch) * size_t(self->m_lines);
-        chosen->data = static_cast<unsigned char *>(std::aligned_alloc(64, align(int(bytes), 64)));
+        chosen->data = static_cast<unsigned char *>(std::aligned_alloc(64, align(bytes, 64)));
         if (!chosen->data) {
-            planes[0] = nullptr;
+            // The decoder must get a plane; this picture is drawn and dropped.
+            if (!std::exchange(self->m_failed, true))
+                self->reportFailure();
+            planes[0] = self->m_scratch.get();
             return nullptr;
         }
         chosen->width = self->m_width;

@@ -5,6 +5,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,17 +51,30 @@ public:
     void setTarget(QObject *target);
     QObject *target() const;
 
+    /// Largest picture taken: 8K UHD, either way round. A larger one would
+    /// pin gigabytes in the pool; the stream fails instead.
+    static constexpr unsigned kMaxLongSide = 7680;
+    static constexpr unsigned kMaxShortSide = 4320;
+
+    /// Called on `context`'s thread (queued) when pictures cannot be taken:
+    /// too large, or out of memory. The stream shows nothing from then on.
+    void setFailureHandler(QObject *context, std::function<void()> handler);
+
     /// Re-arms the frame notification; the surface calls it before it reads
     /// latest() so that no picture published afterwards goes unannounced.
     void acknowledge() { m_notifyPending.store(false); }
 
-private:
+    // libVLC's callbacks, public so that a test can act as the decoder.
     static unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height,
                           unsigned *pitches, unsigned *lines);
     static void cleanup(void *opaque);
     static void *lock(void *opaque, void **planes);
     static void unlock(void *opaque, void *picture, void *const *planes);
     static void display(void *opaque, void *picture);
+
+private:
+    /// Under m_mutex.
+    void reportFailure();
 
     mutable QMutex m_mutex;
     std::vector<std::shared_ptr<Frame>> m_pool;
@@ -69,8 +84,14 @@ private:
     int m_pitch = 0;
     int m_lines = 0;
     quint64 m_generation = 0;
+    bool m_failed = false;
     quint64 m_serial = 0;
     QObject *m_target = nullptr;
+    QObject *m_failureContext = nullptr;
+    std::function<void()> m_failureHandler;
+    /// Where the decoder draws when no pooled buffer can be had, so it never
+    /// gets a null plane; what lands there is never shown.
+    std::unique_ptr<unsigned char, decltype(&std::free)> m_scratch{nullptr, &std::free};
     libvlc_media_player_t *m_player = nullptr;
     std::atomic_bool m_notifyPending{false};
 };

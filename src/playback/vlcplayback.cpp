@@ -100,6 +100,10 @@ VlcPlayback::VlcPlayback(QObject *parent)
     // Pictures always go to our sink, never to a window of libVLC's own; the
     // sink exists before the first load so a surface may attach at any time.
     m_sink->install(m_player.get());
+    m_sink->setFailureHandler(this, [this] {
+        setErrorText(QString::fromUtf8(kBildFehlerText));
+        stop();
+    });
     attachEvents(true);
 }
 
@@ -111,6 +115,7 @@ VlcPlayback::~VlcPlayback()
     // this no event can post to us; already queued tasks die with QObject.
     attachEvents(false);
     m_sink->setTarget(nullptr);
+    m_sink->setFailureHandler(nullptr, {});
     // Releasing the player stops it and joins its threads, which waits for a
     // pending HTTP read of the stream: seconds on a slow server, forever when
     // the server runs on this very thread. So it happens on a worker; the

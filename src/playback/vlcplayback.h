@@ -45,6 +45,8 @@ public:
     Q_ENUM(Bildmodus)
 
     static constexpr auto kFehlerText = "Dieser Stream lässt sich nicht wiedergeben.";
+    /// The picture is larger than 8K, or no memory was left for it.
+    static constexpr auto kBildFehlerText = "Das Bild dieses Streams ist zu groß zum Anzeigen.";
 
     explicit VlcPlayback(QObject *parent = nullptr);
     ~VlcPlayback() override;
