@@ -59,11 +59,10 @@ QCoro::Task<XtreamResult<QByteArray>> PanelClient::send(QUrl url, QByteArray met
         co_return TransportError{};
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        if (status.toInt() != 200)
-            co_return XtreamError::http(status.toInt());
-        co_return reply->readAll();
-    }
+    if (status.isValid() && status.toInt() != 200)
+        co_return XtreamError::http(status.toInt());
+    // A "200" line followed by a time-out, a reset or a cut-off body is a
+    // network fault, not an answer: its partial body must not read as one.
     if (reply->error() == QNetworkReply::OperationCanceledError)
         co_return TransportError{QNetworkReply::TimeoutError,
                                  QCoreApplication::translate("QAbstractSocket", "Socket operation timed out")};
@@ -71,6 +70,8 @@ QCoro::Task<XtreamResult<QByteArray>> PanelClient::send(QUrl url, QByteArray met
         qCWarning(lcPanel) << "panel transfer failed:" << reply->error();
         co_return TransportError{reply->error(), redact(reply->errorString())};
     }
+    if (status.isValid())
+        co_return reply->readAll();
     // An answer without an HTTP status came from something that is no web server.
     co_return XtreamError::badURL();
 }

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +108,38 @@ private Q_SLOTS:
         const auto refused = pair(gone);
         QVERIFY(refused.transportError());
         QVERIFY(!refused.errorDescription().isEmpty());
+    }
+
+    // The status line said 200, then the connection broke: that is a network
+    // fault, not a panel refusing the pairing password.
+    void brokenAnswerAfterStatus_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("body cut off") << false;
+        QTest::newRow("connection reset") << true;
+    }
+    void brokenAnswerAfterStatus()
+    {
+        QFETCH(bool, reset);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, &server, [&server, reset] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, reset] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n"
+                              "{\"token\":\"t0");
+                socket->flush();
+                if (reset)
+                    socket->abort();
+                else
+                    socket->disconnectFromHost();
+            });
+        });
+        const auto token = pair(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())));
+        QVERIFY(!token.ok());
+        QVERIFY2(token.transportError(), qPrintable(token.errorDescription()));
+        QVERIFY(!token.errorDescription().contains(QLatin1String("Pairing-Passwort")));
     }
 
     void providersSendsBearer()
