@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTextStream>
+#include <QUrl>
 #include <QTimer>
 
 #include <cstdio>
@@ -98,12 +99,23 @@ int runDownloadCommand(const QStringList &args)
     return runDownloadCommand(args, out, err, ::isatty(::fileno(stdout)) == 1);
 }
 
+namespace {
+
+/// A provider's live address: "/live/USER/PASS/ID.EXT".
+bool isLiveAddress(const QUrl &url)
+{
+    const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return !segments.isEmpty() && segments.first().compare(QLatin1String("live"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 int runDownloadCommand(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal)
 {
     QCommandLineParser parser;
     const QCommandLineOption download(QStringLiteral("download"), QStringLiteral("Diese Adresse laden."), QStringLiteral("URL"));
     const QCommandLineOption title(QStringLiteral("title"), QStringLiteral("Titel des Downloads."), QStringLiteral("TITEL"));
-    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("movie, series oder live."), QStringLiteral("ART"),
+    const QCommandLineOption kind(QStringLiteral("kind"), QStringLiteral("movie oder series."), QStringLiteral("ART"),
                                   QStringLiteral("movie"));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Datenordner."), QStringLiteral("DIR"));
     parser.addOptions({download, title, kind, dataDir});
@@ -112,12 +124,19 @@ int runDownloadCommand(const QStringList &args, QTextStream &out, QTextStream &e
         return 2;
     }
     if (parser.value(download).isEmpty() || parser.value(title).trimmed().isEmpty()) {
-        err << "Aufruf: orvanta-player --download URL --title TITEL [--kind movie|series|live] [--data-dir DIR]\n";
+        err << "Aufruf: orvanta-player --download URL --title TITEL [--kind movie|series] [--data-dir DIR]\n";
         return 2;
     }
     const std::optional<DownloadEntry::Kind> entryKind = DownloadEntry::kindFromName(parser.value(kind));
     if (!entryKind) {
-        err << QStringLiteral("Unbekannte Art „%1“: erlaubt sind movie, series und live.\n").arg(parser.value(kind));
+        err << QStringLiteral("Unbekannte Art „%1“: erlaubt sind movie und series.\n").arg(parser.value(kind));
+        return 2;
+    }
+    // A live channel never ends: the file would grow until the disk is full.
+    // Recording belongs to the live player, which stops at a chosen time.
+    if (*entryKind == DownloadEntry::Kind::Live || isLiveAddress(QUrl(parser.value(download)))) {
+        err << QStringLiteral("Live-Sender lassen sich nicht laden, denn ein Live-Stream endet nie. "
+                              "Zum Mitschneiden die Aufnahme im Live-Player verwenden.\n");
         return 2;
     }
     if (parser.isSet(dataDir))

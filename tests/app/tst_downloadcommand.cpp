@@ -163,6 +163,15 @@ private slots:
                                                      QStringLiteral("--title"), QStringLiteral("Film"), QStringLiteral("--kind"),
                                                      QStringLiteral("radio")}
                                       << "Unbekannte Art „radio“";
+        // A live stream never ends; it would fill the disk.
+        QTest::newRow("live kind") << QStringList{QStringLiteral("--download"), QStringLiteral("http://127.0.0.1:9/m/1.ts"),
+                                                  QStringLiteral("--title"), QStringLiteral("Sender"), QStringLiteral("--kind"),
+                                                  QStringLiteral("live")}
+                                   << "Live-Sender lassen sich nicht laden";
+        QTest::newRow("live address") << QStringList{QStringLiteral("--download"),
+                                                     QStringLiteral("http://127.0.0.1:9/live/anna/geheim/7.m3u8"),
+                                                     QStringLiteral("--title"), QStringLiteral("Sender")}
+                                      << "Live-Sender lassen sich nicht laden";
         QTest::newRow("local file") << QStringList{QStringLiteral("--download"), QStringLiteral("file:///etc/passwd"),
                                                    QStringLiteral("--title"), QStringLiteral("Film")}
                                     << "Ungültige Adresse";
