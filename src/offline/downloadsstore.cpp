@@ -261,6 +261,8 @@ void DownloadsStore::saveIndex()
         qCWarning(lcOffline) << "cannot write the downloads index:" << file.errorString();
         return;
     }
+    // The addresses in it carry the provider's user name and password.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(DownloadEntry::listToJson(m_items));
     if (!file.commit())
         qCWarning(lcOffline) << "cannot write the downloads index:" << file.errorString();

@@ -362,6 +362,9 @@ void SettingsStore::save()
         qCWarning(lcPlatform) << "Cannot write settings file" << m_filePath << file.errorString();
         return;
     }
+    // Older versions kept lines and the pairing password here; whatever is
+    // left of them is the user's alone.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit())
         qCWarning(lcPlatform) << "Cannot write settings file" << m_filePath << file.errorString();
