@@ -47,12 +47,19 @@ std::optional<QByteArray> CreditsDetector::rgbaBytes(const QImage &image)
     return bytes;
 }
 
-bool CreditsDetector::imFenster(qint64 lengthMs, qint64 timeMs)
+bool CreditsDetector::imFensterZeit(qint64 lengthMs, qint64 timeMs)
 {
     if (double(lengthMs) / 1000.0 <= kMindestLaenge)
         return false;
     const double remaining = double(lengthMs) / 1000.0 - double(timeMs) / 1000.0;
-    if (!(remaining > 0 && remaining <= kFensterSekunden)) {
+    return remaining > 0 && remaining <= kFensterSekunden;
+}
+
+bool CreditsDetector::imFenster(qint64 lengthMs, qint64 timeMs)
+{
+    if (double(lengthMs) / 1000.0 <= kMindestLaenge)
+        return false;
+    if (!imFensterZeit(lengthMs, timeMs)) {
         m_vorher.reset();
         return false;
     }

@@ -33,6 +33,8 @@ public:
     /// than a minute and in its last seven minutes. Outside the window the
     /// reference frame is dropped, so returning starts afresh.
     bool imFenster(qint64 lengthMs, qint64 timeMs);
+    /// The same question without touching the reference frame.
+    static bool imFensterZeit(qint64 lengthMs, qint64 timeMs);
     /// One check's snapshot; true when this is the third credit-like check in
     /// a row. Fires once: after that it stays true-free for good.
     bool bewerte(const QByteArray &rgba);

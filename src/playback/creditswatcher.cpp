@@ -57,9 +57,19 @@ CreditsWatcher::CreditsWatcher(VlcPlayback *playback, QObject *parent)
             planeNaechste();
     });
     connect(&m_vorab, &QTimer::timeout, this, [this] {
-        if (m_laeuft && m_playback && m_playback->player())
+        if (!m_laeuft || !m_playback || !m_playback->player())
+            return;
+        // Before the last seven minutes a picture says nothing; a 45-minute
+        // episode would otherwise cost a thousand snapshots instead of 168.
+        const auto [lengthMs, timeMs] = laengeUndZeit();
+        if (CreditsDetector::imFensterZeit(lengthMs, timeMs))
             schnappschussAnfordern();
     });
+}
+
+void CreditsWatcher::schnappschuesseAbwarten()
+{
+    snapshotPool()->waitForDone();
 }
 
 void CreditsWatcher::setIntervallMs(int ms)
@@ -76,6 +86,9 @@ void CreditsWatcher::planeNaechste()
 
 CreditsWatcher::~CreditsWatcher()
 {
+    // Set before the files go: a request still running then sees it after
+    // its rename and removes what it wrote.
+    m_anfrage->verlassen.store(true);
     if (!m_teilPfad.isEmpty()) {
         QFile::remove(m_teilPfad);
         QFile::remove(m_tmpPfad);
@@ -104,12 +117,7 @@ void CreditsWatcher::pruefen()
     if (!m_playback || !m_playback->player())
         return;
     libvlc_media_player_t *player = m_playback->player();
-    qint64 lengthMs = 0;
-    if (libvlc_media_t *media = libvlc_media_player_get_media(player)) {
-        lengthMs = libvlc_media_get_duration(media);
-        libvlc_media_release(media);
-    }
-    const qint64 timeMs = libvlc_media_player_get_time(player);
+    const auto [lengthMs, timeMs] = laengeUndZeit();
     if (!m_detector.imFenster(lengthMs, timeMs))
         return;
     // A paused picture is still by definition; it says nothing about credits.
@@ -131,10 +139,24 @@ void CreditsWatcher::pruefen()
     }
 }
 
+std::pair<qint64, qint64> CreditsWatcher::laengeUndZeit() const
+{
+    libvlc_media_player_t *player = m_playback ? m_playback->player() : nullptr;
+    if (!player)
+        return {0, 0};
+    qint64 lengthMs = 0;
+    if (libvlc_media_t *media = libvlc_media_player_get_media(player)) {
+        lengthMs = libvlc_media_get_duration(media);
+        libvlc_media_release(media);
+    }
+    return {lengthMs, libvlc_media_player_get_time(player)};
+}
+
 void CreditsWatcher::schnappschussAnfordern()
 {
     if (m_tmpPfad.isEmpty() || m_anfrage->laeuft.exchange(true))
         return;
+    ++m_schnappschuesse;
     m_anfrage->fertig.store(false);
     libvlc_media_player_t *player = m_playback->player();
     // The worker holds its own reference, and the sink the player draws into,
@@ -146,8 +168,12 @@ void CreditsWatcher::schnappschussAnfordern()
                                                    CreditsDetector::kBreite, CreditsDetector::kHoehe) == 0
             && std::rename(teil.constData(), ziel.constData()) == 0;
         libvlc_media_player_release(player);
-        if (ok)
+        if (anfrage->verlassen.load()) {
+            std::remove(ziel.constData());
+            std::remove(teil.constData());
+        } else if (ok) {
             anfrage->fertig.store(true);
+        }
         anfrage->laeuft.store(false);
     });
 }

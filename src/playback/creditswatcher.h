@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class VlcPlayback;
 
@@ -52,6 +53,10 @@ public:
     /// A requested snapshot is complete and not yet read by a check.
     bool bildBereit() const { return m_anfrage->fertig.load(); }
 
+    /// Snapshots asked of libVLC so far; none outside the last seven minutes.
+    int schnappschuesse() const { return m_schnappschuesse; }
+    /// Test hook: waits until every snapshot request of the process has ended.
+    static void schnappschuesseAbwarten();
     /// Test hook: the time between checks.
     void setIntervallMs(int ms);
 
@@ -61,11 +66,14 @@ signals:
 
 private:
     void planeNaechste();
+    /// Length and time of the item now playing, in ms; zeros without one.
+    std::pair<qint64, qint64> laengeUndZeit() const;
 
     QPointer<VlcPlayback> m_playback;
     QString m_tmpPfad;
     QString m_teilPfad;
     bool m_laeuft = false;
+    int m_schnappschuesse = 0;
     CreditsDetector m_detector;
     QTimer m_timer;
     QTimer m_vorab;
@@ -75,6 +83,8 @@ private:
     {
         std::atomic_bool laeuft{false};
         std::atomic_bool fertig{false};
+        /// The watcher is gone: a snapshot finishing now removes its own files.
+        std::atomic_bool verlassen{false};
     };
     std::shared_ptr<Anfrage> m_anfrage;
 };

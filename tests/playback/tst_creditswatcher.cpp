@@ -5,6 +5,7 @@
 
 #include "demostreams.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -146,6 +147,41 @@ private Q_SLOTS:
         QCOMPARE(detector.folge(), 0);
     }
 
+    // Before the last seven minutes (here: a live stream, which has no end)
+    // no snapshot is taken at all.
+    void noSnapshotsOutsideTheWindow()
+    {
+        DemoStreams streams;
+        QVERIFY(streams.start());
+        VlcPlayback playback;
+        playback.load(streams.live(), 0);
+        CreditsWatcher watcher(&playback);
+        watcher.setIntervallMs(450);
+        watcher.starten();
+        QTRY_VERIFY_WITH_TIMEOUT(!playback.isBuffering(), 15000);
+        QTest::qWait(1500);
+        QCOMPARE(watcher.schnappschuesse(), 0);
+        playback.stop();
+    }
+
+    // A snapshot that finishes after its watcher is gone leaves no file behind.
+    void lateSnapshotLeavesNoFile()
+    {
+        DemoStreams streams;
+        QVERIFY(streams.start());
+        VlcPlayback playback;
+        playback.load(streams.episode(1), 74);
+        QTRY_VERIFY_WITH_TIMEOUT(playback.position() > 74.5, 15000);
+        const QDir folder(AppPaths::privateTempDirectory());
+        {
+            CreditsWatcher watcher(&playback);
+            watcher.schnappschussAnfordern();
+        }
+        CreditsWatcher::schnappschuesseAbwarten();
+        QCOMPARE(folder.entryList({QStringLiteral("credits-snapshot-*")}, QDir::Files), QStringList());
+        playback.stop();
+    }
+
     // The three demo episode ends played side by side: the dark still end and
     // the scrolling names are detected, the fade to black in the middle is not.
     void detectsCreditsOnRealEpisodes()
@@ -178,6 +214,7 @@ private Q_SLOTS:
         QVERIFY2(cases[2].playback->position() > 50,
                  qPrintable(QString::number(cases[2].playback->position()))); // past the fade
         QCOMPARE(cases[2].spy->count(), 0);
+        QVERIFY(cases[2].watcher->schnappschuesse() > 0);
         for (Case &c : cases) {
             if (c.fires) {
                 QVERIFY(c.watcher->ausgeloest());
