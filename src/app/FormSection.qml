@@ -16,6 +16,7 @@ ColumnLayout {
     spacing: 6
 
     Label {
+        textFormat: Text.PlainText
         visible: section.header.length > 0
         Layout.fillWidth: true
         Layout.topMargin: Theme.spacing
@@ -39,6 +40,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         visible: section.footer.length > 0
         Layout.fillWidth: true
         text: section.footer

@@ -150,6 +150,7 @@ Page {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "keychainWarning"
                 Layout.fillWidth: true
                 visible: !login.app.keychainAvailable
@@ -166,6 +167,7 @@ Page {
                 Layout.topMargin: Theme.spacing
                 visible: login.app.hasError
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "errorLabel"
                     Layout.fillWidth: true
                     Layout.margins: Theme.padding

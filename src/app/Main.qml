@@ -39,6 +39,7 @@ ApplicationWindow {
         title: "Einstellungen zurückgesetzt"
         standardButtons: Dialog.Ok
         Label {
+            textFormat: Text.PlainText
             objectName: "settingsNoticeText"
             width: parent.width
             text: settingsNotice.text

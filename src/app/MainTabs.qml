@@ -97,6 +97,7 @@ Page {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: railButton.modelData.title
                             font.pixelSize: Theme.caption
@@ -170,6 +171,7 @@ Page {
                         color: tabButton.checked ? Theme.accent : Theme.textSecondary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: tabButton.modelData.title
                         font.pixelSize: Theme.caption2

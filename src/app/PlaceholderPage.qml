@@ -25,6 +25,7 @@ Page {
             visible: page.symbol.length > 0
         }
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: page.title
             font.pixelSize: Theme.title2

@@ -32,6 +32,7 @@ Button {
             color: button.prominent ? "white" : Theme.accent
         }
         Label {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
             font: button.font

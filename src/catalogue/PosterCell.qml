@@ -36,6 +36,7 @@ Item {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "posterTitle"
             width: 110
             text: cell.name

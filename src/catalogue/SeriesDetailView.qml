@@ -158,6 +158,7 @@ FocusScope {
                         Layout.topMargin: 4
                         spacing: 6
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "nameLabel"
                             Layout.fillWidth: true
                             text: root.show?.name ?? ""
@@ -167,6 +168,7 @@ FocusScope {
                             wrapMode: Text.Wrap
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "ratingLabel"
                             visible: text !== ""
                             text: detail.ratingLine
@@ -174,6 +176,7 @@ FocusScope {
                             font.pixelSize: Theme.caption
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "plotLabel"
                             Layout.fillWidth: true
                             Layout.rightMargin: Theme.padding
@@ -208,6 +211,7 @@ FocusScope {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "errorLabel"
                         Layout.fillWidth: true
                         Layout.leftMargin: Theme.padding
@@ -271,6 +275,7 @@ FocusScope {
                 anchors.leftMargin: Theme.padding
                 anchors.rightMargin: Theme.padding
                 Label {
+                    textFormat: Text.PlainText
                     text: "Staffel " + header.row.seasonKey
                     color: Theme.textSecondary
                     font.pixelSize: Theme.footnote
@@ -348,6 +353,7 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "episodeTitle"
                         Layout.fillWidth: true
                         text: ep.row.title
@@ -356,6 +362,7 @@ FocusScope {
                         wrapMode: Text.Wrap
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "episodePlot"
                         Layout.fillWidth: true
                         visible: text !== ""

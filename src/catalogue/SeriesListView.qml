@@ -87,6 +87,7 @@ Page {
                 anchors.leftMargin: Theme.padding
                 anchors.rightMargin: 4
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "titleLabel"
                     text: root.title
                     color: Theme.textPrimary
@@ -147,6 +148,14 @@ Page {
             delegate: MenuItem {
                 required property var modelData
                 text: modelData.categoryName
+                // A provider's name as it stands: "Sport <HD>" keeps its "<HD>".
+                contentItem: Label {
+                    textFormat: Text.PlainText
+                    text: parent.text
+                    font: parent.font
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onTriggered: series.chooseCategory(modelData.categoryId)
             }
             onObjectAdded: (index, object) => categoryMenu.insertItem(index + 1, object)

@@ -148,6 +148,7 @@ FocusScope {
                     Layout.alignment: Qt.AlignTop
                     spacing: 6
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "detailTitle"
                         Layout.fillWidth: true
                         text: detail.title
@@ -157,12 +158,14 @@ FocusScope {
                         wrapMode: Text.Wrap
                     }
                     Label {
+                        textFormat: Text.PlainText
                         visible: detail.year !== ""
                         text: detail.year
                         color: Theme.textSecondary
                         font.pixelSize: Theme.subheadline
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "detailGenre"
                         Layout.fillWidth: true
                         visible: detail.genre !== ""
@@ -172,6 +175,7 @@ FocusScope {
                         wrapMode: Text.Wrap
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "containerBadge"
                         text: detail.containerBadge
                         color: Theme.textPrimary
@@ -190,6 +194,7 @@ FocusScope {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "detailPlot"
                 Layout.fillWidth: true
                 visible: detail.plot !== ""
@@ -205,6 +210,7 @@ FocusScope {
                 spacing: 6
                 Icon { name: "star.fill"; size: Theme.caption; color: root.orange }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "voteText"
                     text: detail.voteText
                     color: Theme.textPrimary
@@ -213,6 +219,7 @@ FocusScope {
                 }
                 Label { text: "/ 10"; color: Theme.textSecondary; font.pixelSize: Theme.caption2 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "votesText"
                     visible: detail.votesText !== ""
                     text: detail.votesText
@@ -270,6 +277,7 @@ FocusScope {
                         contentItem: Row {
                             spacing: 4
                             Label {
+                                textFormat: Text.PlainText
                                 text: link.modelData.label
                                 color: Theme.accent
                                 font.pixelSize: Theme.caption
@@ -291,17 +299,18 @@ FocusScope {
                     visible: detail.runtimeText !== ""
                     spacing: 4
                     Icon { name: "clock"; size: Theme.caption; color: Theme.textSecondary }
-                    Label { objectName: "runtimeText"; text: detail.runtimeText; color: Theme.textSecondary; font.pixelSize: Theme.caption }
+                    Label { textFormat: Text.PlainText; objectName: "runtimeText"; text: detail.runtimeText; color: Theme.textSecondary; font.pixelSize: Theme.caption }
                 }
                 Row {
                     visible: detail.genreText !== ""
                     spacing: 4
                     Icon { name: "theatermasks"; size: Theme.caption; color: Theme.textSecondary }
-                    Label { objectName: "genreText"; text: detail.genreText; color: Theme.textSecondary; font.pixelSize: Theme.caption }
+                    Label { textFormat: Text.PlainText; objectName: "genreText"; text: detail.genreText; color: Theme.textSecondary; font.pixelSize: Theme.caption }
                 }
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "noticeLabel"
                 Layout.fillWidth: true
                 visible: detail.notice !== ""

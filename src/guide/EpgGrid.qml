@@ -49,6 +49,7 @@ Page {
                 onClicked: gridModel.goToNow()
             }
             Label {
+                textFormat: Text.PlainText
                 text: root.title
                 color: Theme.textPrimary
                 font.pixelSize: Theme.headline
@@ -82,6 +83,7 @@ Page {
                 color: Theme.accent
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 font: button.font
@@ -154,6 +156,7 @@ Page {
                             width: parent.width - 8
                             spacing: 1
                             Label {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: block.modelData.title
                                 font.pixelSize: 11
@@ -163,6 +166,7 @@ Page {
                                 elide: Text.ElideRight
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 width: parent.width
                                 text: block.modelData.timeText
                                 font.pixelSize: 9
@@ -189,6 +193,7 @@ Page {
                     spacing: 2
                     Item { Layout.fillHeight: true }
                     Label {
+                        textFormat: Text.PlainText
                         text: row.name
                         color: Theme.textPrimary
                         font.pixelSize: Theme.caption
@@ -199,6 +204,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         visible: row.numberText !== ""
                         text: row.numberText
                         font.pixelSize: Theme.caption2
@@ -241,6 +247,7 @@ Page {
             Repeater {
                 model: gridModel.hourMarks
                 delegate: Label {
+                    textFormat: Text.PlainText
                     required property var modelData
                     required property int index
                     objectName: "hourMark" + index
@@ -282,6 +289,7 @@ Page {
             Layout.fillWidth: true
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "emptyStateText"
             text: root.epg.status !== "" ? root.epg.status : "EPG wird noch geladen."
             opacity: 0.7

@@ -50,6 +50,7 @@ Pane {
                 Layout.fillWidth: true
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "guidePaneName"
                     Layout.fillWidth: true
                     text: pane.hasStream ? pane.stream.name : ""
@@ -61,6 +62,7 @@ Pane {
                 RowLayout {
                     spacing: 6
                     Label {
+                        textFormat: Text.PlainText
                         visible: pane.hasStream && pane.stream.hasNum
                         text: pane.hasStream ? "Nr. " + pane.stream.num : ""
                         color: Theme.textSecondary
@@ -93,6 +95,7 @@ Pane {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "guidePaneEmpty"
             Layout.fillWidth: true
             visible: programmes.count === 0
@@ -127,6 +130,7 @@ Pane {
                 spacing: 3
 
                 Label {
+                    textFormat: Text.PlainText
                     // Headings over the current programme and the first one after it.
                     visible: text !== ""
                     text: programme.isCurrent ? "Jetzt"
@@ -140,11 +144,13 @@ Pane {
                     Layout.fillWidth: true
                     spacing: 8
                     Label {
+                        textFormat: Text.PlainText
                         text: programme.timeText
                         color: Theme.textSecondary
                         font.pixelSize: Theme.footnote
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "guidePaneTitle"
                         Layout.fillWidth: true
                         text: programme.title
@@ -160,6 +166,7 @@ Pane {
                     value: programme.progress
                 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: programme.isCurrent && programme.description !== ""
                     Layout.fillWidth: true
                     text: programme.description

@@ -5,6 +5,7 @@ import Orvanta.Platform
 // Unknown names show a question mark so a missing mapping is seen, not hidden.
 Text {
     id: icon
+    textFormat: Text.PlainText
 
     property string name
     property real size: Theme.iconSize

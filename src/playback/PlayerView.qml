@@ -196,6 +196,7 @@ FocusScope {
             color: "white"
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: fehler.text
             color: "white"
@@ -356,6 +357,7 @@ FocusScope {
                     y: 8
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "infoSender"
                         anchors.right: parent.right
                         width: Math.min(implicitWidth, info.maxTextWidth)
@@ -367,6 +369,7 @@ FocusScope {
                         maximumLineCount: 1
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "infoJetzt"
                         anchors.right: parent.right
                         width: Math.min(implicitWidth, info.maxTextWidth)
@@ -392,6 +395,7 @@ FocusScope {
                             palette.highlight: "yellow"
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.right: parent.right
                             text: "noch %1 Min".arg(live.restMinuten)
                             color: Qt.rgba(1, 1, 1, 0.7)
@@ -399,6 +403,7 @@ FocusScope {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         width: Math.min(implicitWidth, info.maxTextWidth)
                         visible: live.hatDanach

@@ -214,6 +214,7 @@ FocusScope {
             color: "white"
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: root.playback.errorText
             color: "white"
@@ -303,6 +304,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: menuKnopf.text
                 color: "white"
                 font.pixelSize: Theme.caption
@@ -372,6 +374,7 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: eintrag.text
                             color: Theme.textPrimary
                             font.pixelSize: Theme.body
@@ -421,6 +424,7 @@ FocusScope {
             color: Qt.rgba(0, 0, 0, 0.45)
             Text {
                 id: titel
+                textFormat: Text.PlainText
                 objectName: "titel"
                 x: 8
                 y: 8
@@ -486,6 +490,7 @@ FocusScope {
                         height: positionZeit.height
                         Text {
                             id: positionZeit
+                            textFormat: Text.PlainText
                             objectName: "positionZeit"
                             text: player.positionText
                             color: "white"
@@ -493,6 +498,7 @@ FocusScope {
                             font.family: "monospace"
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "dauerZeit"
                             anchors.right: parent.right
                             text: player.dauerText
@@ -564,6 +570,7 @@ FocusScope {
                         visible: player.untertitelMenuSichtbar
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "lautstaerke"
                         anchors.verticalCenter: parent.verticalCenter
                         text: player.lautstaerke + " %"
@@ -684,6 +691,7 @@ FocusScope {
                 font.weight: Font.DemiBold
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "countdown"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: player.countdownText

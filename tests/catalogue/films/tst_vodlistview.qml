@@ -31,6 +31,16 @@ Item {
         }
     }
 
+    Component {
+        id: cellComponent
+        PosterCell { poster: "" }
+    }
+    Text {
+        id: plainReference
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+    }
+
     TestCase {
         name: "VodListView"
         when: windowShown
@@ -51,6 +61,23 @@ Item {
             for (let i = 0; i < view.model.count; ++i)
                 out.push(view.model.filmAt(i).name)
             return out
+        }
+
+        // A provider's name is shown as it stands: markup in it is neither
+        // dropped ("Sport <HD>") nor followed (an image address).
+        function test_namesAreShownAsTyped_data() {
+            return [
+                { tag: "angle brackets", name: "Sport <HD>" },
+                { tag: "image tag", name: "Kino <img src=\"http://127.0.0.1:9/x.png\"> Nacht" },
+            ]
+        }
+        function test_namesAreShownAsTyped(data) {
+            const cell = createTemporaryObject(cellComponent, window, { name: data.name })
+            const title = findChild(cell, "posterTitle")
+            plainReference.font = title.font
+            plainReference.text = data.name
+            // The laid-out text is as wide as the name written out plainly.
+            verify(title.contentWidth >= Math.min(plainReference.implicitWidth, title.width) - 1)
         }
 
         function test_arrowsEnterAndEscape() {
