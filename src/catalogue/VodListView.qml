@@ -51,7 +51,6 @@ Page {
     title: "Filme"
     background: Rectangle { color: Theme.background }
 
-    Component.onCompleted: films.appear()
     onDetailOpenChanged: detailOpen ? detailSheet.open() : detailSheet.close()
     onShowGroupsChanged: showGroups && groupPickerComponent ? groupsSheet.open() : groupsSheet.close()
 
@@ -59,6 +58,8 @@ Page {
         id: films
         appState: root.appState
         channelPrefs: root.channelPrefs
+        // Each time the tab shows, films still missing (after a line change, a failed load) are fetched.
+        shown: root.visible
     }
 
     Shortcut {
@@ -83,6 +84,7 @@ Page {
                 anchors.leftMargin: Theme.padding
                 anchors.rightMargin: 4
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "titleLabel"
                     text: root.title
                     color: Theme.textPrimary
@@ -147,6 +149,14 @@ Page {
             required property var modelData
             objectName: "category_" + modelData.categoryId
             text: modelData.categoryName
+            // A provider's name as it stands: "Sport <HD>" keeps its "<HD>".
+            contentItem: Label {
+                textFormat: Text.PlainText
+                text: parent.text
+                font: parent.font
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
             onTriggered: films.chooseCategory(modelData.categoryId)
         }
         onObjectAdded: (index, object) => categoryMenu.insertItem(index + 1, object)

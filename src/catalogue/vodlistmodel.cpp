@@ -78,10 +78,17 @@ void VodListModel::setAppState(AppState *appState)
     if (m_appState) {
         connect(m_appState, &AppState::vodStreamsChanged, this, &VodListModel::readFilms);
         connect(m_appState, &AppState::vodCategoriesChanged, this, &VodListModel::readCategories);
-        connect(m_appState, &AppState::isLoadingChanged, this, [this] { setLoading(m_appState->isLoading()); });
+        connect(m_appState, &AppState::isLoadingChanged, this, [this] {
+            if (!m_appState->isLoading())
+                m_appearLoading = false;
+            setLoading(m_appState->isLoading());
+        });
+        connect(m_appState, &AppState::credsChanged, this, &VodListModel::lineChanged);
         setLoading(m_appState->isLoading());
         readCategories();
         readFilms();
+        if (m_shown)
+            appear();
     }
     Q_EMIT sourcesChanged();
 }
@@ -220,8 +227,33 @@ VodStream VodListModel::filmAt(int row) const
 
 void VodListModel::appear()
 {
-    if (m_appState && m_appState->vodStreams().isEmpty())
-        m_appState->startLoadVod();
+    if (!m_appState || !m_appState->hasCreds() || !m_appState->vodStreams().isEmpty() || m_appearLoading)
+        return;
+    m_appearLoading = true;
+    m_appState->startLoadVod();
+}
+
+void VodListModel::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    Q_EMIT shownChanged();
+    if (m_shown)
+        appear();
+}
+
+void VodListModel::lineChanged()
+{
+    // Category ids belong to the line they came from; another provider's
+    // films are loaded afresh, right away while the tab is on screen.
+    m_appearLoading = false;
+    if (m_category) {
+        m_category.reset();
+        Q_EMIT categoryChanged();
+    }
+    if (m_shown)
+        QMetaObject::invokeMethod(this, &VodListModel::appear, Qt::QueuedConnection);
 }
 
 void VodListModel::chooseCategory(const QString &categoryId)

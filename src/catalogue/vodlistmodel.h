@@ -37,6 +37,8 @@ class VodListModel : public QAbstractListModel
     /// "Lade Filme …" instead of the grid: a load runs and no films are there yet.
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY showsProgressChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    /// The tab is on screen; becoming shown loads the films when none are there.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
 public:
     enum Roles { NameRole = Qt::UserRole + 1, PosterRole, StreamIdRole };
@@ -74,8 +76,11 @@ public:
 
     /// The film in `row`; a default film outside the rows.
     Q_INVOKABLE VodStream filmAt(int row) const;
-    /// The tab is shown: loads all films when none are loaded.
+    /// The tab is shown: loads all films when none are loaded and no load of
+    /// them is running.
     Q_INVOKABLE void appear();
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
     /// A menu entry: the category's films, or all films for an empty id.
     Q_INVOKABLE void chooseCategory(const QString &categoryId);
     /// Pull to refresh: the category last chosen again.
@@ -88,6 +93,7 @@ Q_SIGNALS:
     void categoriesChanged();
     void showsProgressChanged();
     void countChanged();
+    void shownChanged();
 
 private:
     void readFilms();
@@ -95,6 +101,7 @@ private:
     void recomputeHidden();
     void refilter();
     void startLoad();
+    void lineChanged();
     QVariantList sichtbareKategorienVariant() const;
     QStringList hiddenCategoryIDList() const;
 
@@ -106,6 +113,9 @@ private:
     QList<Category> m_categories;
     QSet<QString> m_hiddenIds;
     bool m_loading = false;
+    bool m_shown = false;
+    /// appear() started a load that has not ended yet.
+    bool m_appearLoading = false;
     QString m_search;
     std::optional<QString> m_category;
     /// Rows: positions into m_films.

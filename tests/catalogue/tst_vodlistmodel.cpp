@@ -206,6 +206,54 @@ private Q_SLOTS:
         QCOMPARE(m.rowCount(), options.films);
         QCOMPARE(m.category(), std::nullopt);
     }
+
+    // A profile switch brings another provider: the tab shows its films at
+    // once (or when shown next), and a refresh asks for all of them, not for
+    // the old line's category.
+    void followsALineChange_data()
+    {
+        QTest::addColumn<bool>("shownDuringSwitch");
+        QTest::newRow("tab on screen") << true;
+        QTest::newRow("tab shown later") << false;
+    }
+    void followsALineChange()
+    {
+        QFETCH(bool, shownDuringSwitch);
+        DemoProvider::Options first;
+        first.films = 120;
+        DemoProvider a(first);
+        DemoProvider::Options second;
+        second.seed = 7;
+        second.films = 30;
+        DemoProvider b(second);
+        QVERIFY(a.listen(0) && b.listen(0));
+        KeychainStore keychain(QStringLiteral("test.vod.switch"));
+        AppState app(keychain, *m_settings);
+        app.switchLine(XtreamCreds{a.baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")});
+        ChannelPrefs prefs(*m_settings);
+        VodListModel m;
+        m.setChannelPrefs(&prefs);
+        m.setAppState(&app);
+        m.setShown(true);
+        QTRY_COMPARE(m.rowCount(), first.films);
+        m.chooseCategory(m.sichtbareKategorien().at(1).category_id);
+        QTRY_VERIFY(!app.isLoading() && m.rowCount() < first.films);
+
+        m.setShown(shownDuringSwitch);
+        app.switchLine(XtreamCreds{b.baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")});
+        QCOMPARE(m.category(), std::nullopt);
+        if (!shownDuringSwitch) {
+            QTest::qWait(50);
+            QCOMPARE(b.requestCount(QStringLiteral("get_vod_streams")), 0);
+            m.setShown(true);
+        }
+        QTRY_COMPARE(m.rowCount(), second.films);
+        QTRY_VERIFY(!app.isLoading());
+        m.refresh();
+        QTRY_VERIFY(!app.isLoading());
+        QCOMPARE(b.requestCount(QStringLiteral("get_vod_streams")), 2);
+        QCOMPARE(m.rowCount(), second.films);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVodListModel)
