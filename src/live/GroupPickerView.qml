@@ -178,6 +178,7 @@ Page {
                             color: segment.selected ? Theme.surfaceRaised : "transparent"
                         }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             text: segment.text
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
@@ -246,7 +247,7 @@ Page {
         contentItem: RowLayout {
             spacing: 12
             Icon { name: item.symbol; size: 20; color: item.tint }
-            Label { text: item.text; color: item.tint; Layout.fillWidth: true }
+            Label { textFormat: Text.PlainText; text: item.text; color: item.tint; Layout.fillWidth: true }
         }
     }
 
@@ -266,6 +267,7 @@ Page {
             width: list.width
             height: groups.itemCount === 0 ? 84 : 34
             Label {
+                textFormat: Text.PlainText
                 objectName: "groupHeader"
                 x: Theme.padding
                 y: 10
@@ -287,13 +289,19 @@ Page {
                     Layout.preferredHeight: 28
                 }
                 Label {
-                    text: root.loading ? "Gruppen werden geladen …" : "Keine Gruppen"
-                    color: Theme.textSecondary
+                    textFormat: Text.PlainText
+                    objectName: "emptyText"
+                    // A failed load says why; "Keine Gruppen" would claim the provider has none.
+                    text: root.loading ? "Gruppen werden geladen …" : groups.errorText || "Keine Gruppen"
+                    color: !root.loading && groups.errorText ? Theme.red : Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    Layout.maximumWidth: list.width - 2 * Theme.padding - 36
                 }
             }
         }
 
         footer: Label {
+            textFormat: Text.PlainText
             objectName: "groupFooter"
             width: list.width
             leftPadding: Theme.padding
@@ -409,6 +417,7 @@ Page {
                     contentItem: RowLayout {
                         spacing: 8
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "groupName"
                             text: row.categoryName
                             font.pixelSize: Theme.body
@@ -418,6 +427,7 @@ Page {
                             Layout.fillWidth: true
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "channelCount"
                             visible: groups.scope === ChannelPrefs.Live
                             text: row.channelCount
@@ -492,6 +502,7 @@ Page {
             anchors.bottomMargin: 10
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 objectName: "selectionLabel"
                 text: groups.selectionText
                 color: Theme.textSecondary
@@ -540,6 +551,7 @@ Page {
             color: parent.enabledLook ? Theme.textPrimary : Theme.textSecondary
         }
         Label {
+            textFormat: Text.PlainText
             text: parent.text
             color: parent.enabledLook ? Theme.textPrimary : Theme.textSecondary
         }

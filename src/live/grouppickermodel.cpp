@@ -62,10 +62,13 @@ void GroupPickerModel::setAppState(AppState *appState)
         connect(appState, &AppState::vodCategoriesChanged, this,
                 [this] { setCatalogue(ChannelPrefs::Scope::Vod, m_appState->vodCategories()); });
         connect(appState, &AppState::streamsChanged, this, [this] { setLiveStreams(m_appState->streams()); });
+        connect(appState, &AppState::errorTextChanged, this, &GroupPickerModel::errorTextChanged);
         // Another line has other series groups.
         connect(appState, &AppState::credsChanged, this, [this] {
             m_seriesFetched = false;
+            m_errors = {};
             setCatalogue(ChannelPrefs::Scope::Series, {});
+            Q_EMIT errorTextChanged();
         });
         m_catalogue[std::size_t(ChannelPrefs::Scope::Live)] = appState->categories();
         m_catalogue[std::size_t(ChannelPrefs::Scope::Vod)] = appState->vodCategories();
@@ -129,6 +132,7 @@ void GroupPickerModel::setScope(ChannelPrefs::Scope scope)
     }
     rebuildItems();
     Q_EMIT scopeChanged();
+    Q_EMIT errorTextChanged();
 }
 
 void GroupPickerModel::setSearch(const QString &search)
@@ -168,6 +172,7 @@ void GroupPickerModel::setItems(QList<Category> items)
     rebuildRows();
     endResetModel();
     Q_EMIT summaryChanged();
+    Q_EMIT errorTextChanged();
 }
 
 void GroupPickerModel::rebuildRows()
@@ -266,21 +271,52 @@ QCoro::Task<> GroupPickerModel::loadCatalogues()
 {
     QPointer<GroupPickerModel> self = this;
     QPointer<AppState> app = m_appState;
+    QString vodError;
+    XtreamResult<QList<Category>> series{QList<Category>()};
     if (!app)
         co_return;
     setLoading(true);
-    if (app->vodCategories().isEmpty())
-        co_await app->loadVodCategories();
-    if (!self || !app)
-        co_return;
-    if (!m_seriesFetched) {
-        QList<Category> series = co_await app->seriesCategories();
+    if (app->vodCategories().isEmpty()) {
+        vodError = co_await app->loadVodCategories();
         if (!self)
             co_return;
-        m_seriesFetched = true;
-        setCatalogue(ChannelPrefs::Scope::Series, series);
+        setError(ChannelPrefs::Scope::Vod, vodError);
+    }
+    if (!app) {
+        setLoading(false);
+        co_return;
+    }
+    if (!m_seriesFetched) {
+        series = co_await app->seriesCategoriesResult();
+        if (!self)
+            co_return;
+        if (series) {
+            m_seriesFetched = true;
+            setError(ChannelPrefs::Scope::Series, QString());
+            setCatalogue(ChannelPrefs::Scope::Series, series.value());
+        } else {
+            setError(ChannelPrefs::Scope::Series, series.errorDescription());
+        }
     }
     setLoading(false);
+}
+
+QString GroupPickerModel::errorText() const
+{
+    if (!m_items.isEmpty())
+        return {};
+    // The live groups come with the channels; their failure is the session's.
+    if (m_scope == ChannelPrefs::Scope::Live)
+        return m_appState && m_appState->errorText() ? *m_appState->errorText() : QString();
+    return m_errors[std::size_t(m_scope)];
+}
+
+void GroupPickerModel::setError(ChannelPrefs::Scope scope, const QString &text)
+{
+    if (m_errors[std::size_t(scope)] == text)
+        return;
+    m_errors[std::size_t(scope)] = text;
+    Q_EMIT errorTextChanged();
 }
 
 void GroupPickerModel::load()
@@ -369,13 +405,15 @@ void GroupPickerModel::showMarked()
 
 void GroupPickerModel::sortByName()
 {
+    if (basis().isEmpty())
+        return;
     setItems(sortedByName(basis()));
     saveOrder();
 }
 
 void GroupPickerModel::sortByCount()
 {
-    if (m_scope != ChannelPrefs::Scope::Live)
+    if (m_scope != ChannelPrefs::Scope::Live || basis().isEmpty())
         return;
     QList<Category> items = basis();
     std::stable_sort(items.begin(), items.end(), [this](const Category &a, const Category &b) {
@@ -409,7 +447,7 @@ bool GroupPickerModel::move(int from, int to)
 
 void GroupPickerModel::saveOrder()
 {
-    if (m_prefs)
+    if (m_prefs && !m_items.isEmpty())
         m_prefs->saveOrder(idsOf(m_items), m_scope);
 }
 

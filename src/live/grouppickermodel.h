@@ -35,6 +35,8 @@ class GroupPickerModel : public QAbstractListModel
     /// Groups may be moved only while no search narrows the rows.
     Q_PROPERTY(bool canReorder READ canReorder NOTIFY searchChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    /// Why the shown catalogue's groups could not be loaded; empty when they could.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY summaryChanged)
     Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY summaryChanged)
     /// "12 von 40 Gruppen sichtbar".
@@ -76,6 +78,7 @@ public:
     void setSearch(const QString &search);
     bool canReorder() const { return m_search.isEmpty(); }
     bool isLoading() const { return m_loading; }
+    QString errorText() const;
 
     /// The groups of the shown catalogue in the order shown, ignoring the search.
     const QList<Category> &items() const { return m_items; }
@@ -120,7 +123,9 @@ public:
     /// (false) while a search narrows the rows: row numbers then are not
     /// places in the whole order.
     Q_INVOKABLE bool move(int from, int to);
-    /// Stores the current order once more (the sheet's "OK").
+    /// Stores the current order once more (the sheet's "OK"). A catalogue
+    /// without groups (not loaded yet, failed, just emptied by a line change)
+    /// stores nothing: its order would wipe the one kept.
     Q_INVOKABLE void saveOrder();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -133,6 +138,7 @@ Q_SIGNALS:
     void scopeChanged();
     void searchChanged();
     void isLoadingChanged();
+    void errorTextChanged();
     void summaryChanged();
 
 private:
@@ -144,10 +150,12 @@ private:
     void applyHidden(const QList<Category> &groups, bool hidden);
     void setItems(QList<Category> items);
     void setLoading(bool loading);
+    void setError(ChannelPrefs::Scope scope, const QString &text);
 
     QPointer<AppState> m_appState;
     QPointer<ChannelPrefs> m_prefs;
     std::array<QList<Category>, 3> m_catalogue;
+    std::array<QString, 3> m_errors;
     bool m_seriesFetched = false;
     QHash<QString, int> m_counts;
     ChannelPrefs::Scope m_scope = ChannelPrefs::Scope::Live;

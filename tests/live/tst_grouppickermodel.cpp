@@ -1,6 +1,9 @@
+#include "demo-provider/demoprovider.h"
 #include "live/channelprefs.h"
 #include "live/grouppickermodel.h"
+#include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
+#include "session/appstate.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -266,6 +269,60 @@ private Q_SLOTS:
         QCOMPARE(m_prefs->order(Scope::Live), expectedStored);
         // The session's lists follow the stored order.
         QCOMPARE(names(m_prefs->orderedCategories(m_model->items(), Scope::Live)), expectedNames);
+    }
+
+    // An empty list (still loading, failed, emptied by a line change) has no
+    // order to give: "OK", Esc and both sort buttons keep the stored one.
+    void emptyListKeepsTheStoredOrder_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("OK or Esc") << "save";
+        QTest::newRow("by name") << "name";
+        QTest::newRow("by channel count") << "count";
+    }
+    void emptyListKeepsTheStoredOrder()
+    {
+        QFETCH(QString, action);
+        makeModel();
+        m_prefs->saveOrder({QStringLiteral("4"), QStringLiteral("1")}, Scope::Live);
+        m_model->setCatalogue(Scope::Live, {});
+        if (action == QLatin1String("save"))
+            m_model->saveOrder();
+        else if (action == QLatin1String("name"))
+            m_model->sortByName();
+        else
+            m_model->sortByCount();
+        QCOMPARE(m_prefs->order(Scope::Live), QStringList({"4", "1"}));
+    }
+
+    // A failed load says why instead of claiming there are no groups.
+    void failedLoadShowsItsError()
+    {
+        DemoProvider demo;
+        QVERIFY(demo.listen(0));
+        demo.setFault(QStringLiteral("get_vod_categories"), DemoProvider::Fault::httpStatus(503));
+        demo.setFault(QStringLiteral("get_series_categories"), DemoProvider::Fault::httpStatus(503));
+        makeModel();
+        KeychainStore keychain(QStringLiteral("test.grouppicker"));
+        AppState app(keychain, *m_settings);
+        app.switchLine(XtreamCreds{demo.baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")});
+        GroupPickerModel model;
+        model.setChannelPrefs(m_prefs.get());
+        model.setAppState(&app);
+        model.setScope(Scope::Series);
+        model.load();
+        QTRY_VERIFY(!model.isLoading());
+        QCOMPARE(model.itemCount(), 0);
+        QVERIFY2(model.errorText().contains(QLatin1String("503")), qPrintable(model.errorText()));
+        model.setScope(Scope::Vod);
+        QVERIFY2(model.errorText().contains(QLatin1String("503")), qPrintable(model.errorText()));
+
+        // Once the provider answers, the groups come and the error goes.
+        demo.clearFaults();
+        model.load();
+        QTRY_VERIFY(!model.isLoading());
+        QVERIFY(model.itemCount() > 0);
+        QCOMPARE(model.errorText(), QString());
     }
 };
 
