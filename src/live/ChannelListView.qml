@@ -62,6 +62,24 @@ Page {
         startPlaying(stream)
     }
 
+    function openRowMenu(row, x, y) {
+        rowMenu.streamId = row.streamId
+        rowMenu.isFavorite = row.isFavorite
+        rowMenu.isMarkedLocked = row.isMarkedLocked
+        rowMenu.popup(row, x, y)
+    }
+
+    /// Locks a channel, or removes its lock; while protection is on, removing asks for the PIN.
+    function toggleLock(streamId) {
+        if (root.parental.isLocked(streamId) && root.parental.unlockNeedsPin()) {
+            pinSheet.stream = null
+            pinSheet.unlockId = streamId
+            pinSheet.open()
+            return
+        }
+        root.parental.setLocked(streamId, !root.parental.isLocked(streamId))
+    }
+
     function startPlaying(stream) {
         const address = root.appState.liveAddress(stream)
         root.playing = stream
@@ -169,6 +187,7 @@ Page {
                 anchors.leftMargin: Theme.padding
                 anchors.rightMargin: 4
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "titleLabel"
                     text: root.title
                     color: Theme.textPrimary
@@ -282,7 +301,7 @@ Page {
         MenuItem {
             objectName: "rowMenuLock"
             text: rowMenu.isMarkedLocked ? "Entsperren" : "Sperren"
-            onTriggered: root.parental.toggleLock(rowMenu.streamId)
+            onTriggered: root.toggleLock(rowMenu.streamId)
         }
     }
 
@@ -314,6 +333,7 @@ Page {
             height: 30
             color: Theme.background
             Label {
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.leftMargin: Theme.padding
                 anchors.bottom: parent.bottom
@@ -339,8 +359,15 @@ Page {
 
         Keys.onReturnPressed: root.play(currentIndex)
         Keys.onEnterPressed: root.play(currentIndex)
+        // The menu key (or Shift+F10) opens the current row's menu, as a right-click does.
         // Typing in the list starts a search.
         Keys.onPressed: event => {
+            if ((event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))
+                    && currentItem) {
+                root.openRowMenu(currentItem, currentItem.width / 2, currentItem.height / 2)
+                event.accepted = true
+                return
+            }
             if (event.text.length > 0 && event.text.trim().length > 0
                     && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))) {
                 searchField.forceActiveFocus()
@@ -534,6 +561,7 @@ Page {
         font.pixelSize: Theme.subheadline
         font.weight: selected ? Font.DemiBold : Font.Normal
         contentItem: Label {
+            textFormat: Text.PlainText
             text: entry.text
             font: entry.font
             color: entry.selected ? Theme.textPrimary : Theme.textSecondary
@@ -563,6 +591,7 @@ Page {
         font.capitalization: Font.MixedCase
         font.weight: selected ? Font.DemiBold : Font.Normal
         contentItem: Label {
+            textFormat: Text.PlainText
             text: parent.text
             font: parent.font
             color: parent.selected ? Theme.textPrimary : Theme.textSecondary
@@ -602,6 +631,7 @@ Page {
                 color: "black"
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: action.text
                 font.pixelSize: Theme.caption2
@@ -691,7 +721,7 @@ Page {
             function toggleLock() {
                 const id = row.streamId
                 row.swipe.close()
-                root.parental.toggleLock(id)
+                root.toggleLock(id)
             }
 
             // SwipeDelegate stops its content at the actions' width and does
@@ -739,6 +769,7 @@ Page {
                     spacing: 2
                     Layout.fillWidth: true
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "nameLabel"
                         text: row.name
                         color: Theme.textPrimary
@@ -748,6 +779,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "subtitleLabel"
                         visible: text !== ""
                         text: row.subtitle
@@ -786,12 +818,7 @@ Page {
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.RightButton
-                onClicked: (mouse) => {
-                    rowMenu.streamId = row.streamId
-                    rowMenu.isFavorite = row.isFavorite
-                    rowMenu.isMarkedLocked = row.isMarkedLocked
-                    rowMenu.popup(row, mouse.x, mouse.y)
-                }
+                onClicked: (mouse) => root.openRowMenu(row, mouse.x, mouse.y)
             }
         }
     }
@@ -826,6 +853,7 @@ Page {
             font.weight: Font.Bold
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "emptyOverlayText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -873,30 +901,40 @@ Page {
         }
     }
 
-    // The question before a protected channel plays.
+    // The question before a protected channel plays, or before its lock comes off.
     AdaptiveSheet {
         id: pinSheet
         objectName: "pinSheet"
+        /// The channel to play after the PIN; null when a lock is to be removed.
         property var stream: null
+        /// The channel whose lock the PIN removes (when `stream` is null).
+        property int unlockId: -1
         panelWidth: 480
         panelMaxHeight: 520
         closePolicy: Popup.CloseOnEscape
-        onClosed: stream = null
+        onClosed: {
+            stream = null
+            unlockId = -1
+        }
         // Made afresh for every question, so no old PIN or error shows.
         contentItem: Loader {
             active: pinSheet.opened
             sourceComponent: PinGate {
                 objectName: "channelPinGate"
                 parental: root.parental
-                title: pinSheet.stream ? "\u201E" + pinSheet.stream.name + "\u201C ist gesperrt" : ""
+                title: pinSheet.stream ? "\u201E" + pinSheet.stream.name + "\u201C ist gesperrt" : "Sperre aufheben"
                 subtitle: "PIN eingeben"
                 cancelable: true
                 iconComponent: Qt.createComponent("PinLockIcon.qml")
+                accept: pin => pinSheet.stream ? root.parental.tryPin(pin)
+                                               : root.parental.setLocked(pinSheet.unlockId, false, pin)
                 onSuccess: {
                     const stream = pinSheet.stream
-                    root.parental.unlockChannelForSession(stream.streamId)
                     pinSheet.close()
-                    root.startPlaying(stream)
+                    if (stream) {
+                        root.parental.unlockChannelForSession(stream.streamId)
+                        root.startPlaying(stream)
+                    }
                 }
                 onCancel: pinSheet.close()
             }

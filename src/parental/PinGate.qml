@@ -21,7 +21,11 @@ Control {
 
     property alias pin: field.text
     property string errorText
-    readonly property bool canSubmit: parental.characterCount(pin) >= 4
+    /// What a PIN opens; by default only the check. Takes the PIN, returns
+    /// whether it was right (e.g. removing a channel lock with it).
+    property var accept: pin => root.parental.tryPin(pin)
+    readonly property bool pausing: parental.lockoutSeconds > 0
+    readonly property bool canSubmit: parental.characterCount(pin) >= 4 && !pausing
 
     signal success()
     signal cancel()
@@ -29,12 +33,12 @@ Control {
     function submit() {
         if (!canSubmit)
             return
-        if (parental.verify(pin)) {
+        if (root.accept(pin)) {
             pin = ""
             errorText = ""
             success()
         } else {
-            errorText = "Falscher PIN"
+            errorText = root.pausing ? "" : "Falscher PIN"
             pin = ""
             // Ready for the next try without reaching for the field again.
             field.forceActiveFocus()
@@ -61,6 +65,7 @@ Control {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "pinGateTitle"
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
@@ -72,6 +77,7 @@ Control {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "pinGateSubtitle"
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
@@ -104,10 +110,15 @@ Control {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "pinGateError"
             Layout.alignment: Qt.AlignHCenter
-            visible: root.errorText.length > 0
-            text: root.errorText
+            // After too many wrong PINs the pause and its countdown replace "Falscher PIN".
+            visible: text.length > 0
+            text: root.pausing ? root.parental.lockoutText : root.errorText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
             font.pixelSize: 12
             color: "#e5484d"
         }
@@ -141,6 +152,7 @@ Control {
         id: fallbackIcon
         // Stand-in until the app hands over its icon component.
         Label {
+            textFormat: Text.PlainText
             text: root.iconName === "lock.fill" ? "\u{1F512}" : ""
             font.pixelSize: 40
             color: root.palette.highlight

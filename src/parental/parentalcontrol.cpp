@@ -3,6 +3,7 @@
 #include "platform/logging.h"
 #include "platform/settingsstore.h"
 
+#include <QDateTime>
 #include <QTextBoundaryFinder>
 
 #include <openssl/evp.h>
@@ -20,10 +21,44 @@ bool isBlank(QChar c)
 
 } // namespace
 
+namespace {
+
+/// The pause that follows wrong PIN number `failures` (counted from 1).
+int lockoutFor(int failures)
+{
+    if (failures < ParentalControl::kFreeAttempts)
+        return 0;
+    const int doublings = std::min(failures - ParentalControl::kFreeAttempts, 20);
+    return int(std::min<qint64>(qint64(ParentalControl::kFirstLockoutSeconds) << doublings,
+                                ParentalControl::kLongestLockoutSeconds));
+}
+
+} // namespace
+
 ParentalControl::ParentalControl(SettingsStore &settings, QObject *parent)
+    : ParentalControl(settings, Clock(), parent)
+{
+}
+
+ParentalControl::ParentalControl(SettingsStore &settings, Clock clock, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
+    m_failedAttempts = int(std::clamp<qint64>(m_settings.intValue(kFailedAttemptsKey).value_or(0), 0, 1000));
+    m_lockedUntil = std::max<qint64>(0, m_settings.intValue(kLockedUntilKey).value_or(0));
+    // A clock set back must not stretch a pause beyond its length.
+    const qint64 longest = m_clock() + qint64(lockoutFor(m_failedAttempts)) * 1000;
+    if (m_lockedUntil > longest)
+        m_lockedUntil = longest;
+    m_lockoutTicks.setInterval(1000);
+    connect(&m_lockoutTicks, &QTimer::timeout, this, [this] {
+        if (lockoutSeconds() == 0)
+            m_lockoutTicks.stop();
+        Q_EMIT lockoutChanged();
+    });
+    startLockoutTicks();
+
     m_enabled = m_settings.boolValue(kEnabledKey).value_or(false);
     // A list with anything but integers is ignored as a whole rather than
     // guessed at.
@@ -87,7 +122,7 @@ bool ParentalControl::setPin(const QString &pin)
 
 bool ParentalControl::disable(const QString &pin)
 {
-    if (!verify(pin))
+    if (!tryPin(pin))
         return false;
     setEnabled(false);
     setUnlockedThisSession(true);
@@ -101,6 +136,73 @@ bool ParentalControl::verify(const QString &pin) const
         return false;
     const QString digest = hash(trimBlanks(pin));
     return !digest.isEmpty() && *stored == digest;
+}
+
+bool ParentalControl::tryPin(const QString &pin)
+{
+    if (lockoutSeconds() > 0)
+        return false;
+    if (verify(pin)) {
+        if (m_failedAttempts != 0 || m_lockedUntil != 0) {
+            m_failedAttempts = 0;
+            m_lockedUntil = 0;
+            m_settings.remove(kFailedAttemptsKey);
+            m_settings.remove(kLockedUntilKey);
+            Q_EMIT lockoutChanged();
+        }
+        return true;
+    }
+    ++m_failedAttempts;
+    m_settings.setInt(kFailedAttemptsKey, m_failedAttempts);
+    if (const int seconds = lockoutFor(m_failedAttempts)) {
+        m_lockedUntil = m_clock() + qint64(seconds) * 1000;
+        m_settings.setInt(kLockedUntilKey, m_lockedUntil);
+        qCInfo(lcParental) << "PIN entry paused for" << seconds << "s after" << m_failedAttempts << "wrong PINs";
+        startLockoutTicks();
+        Q_EMIT lockoutChanged();
+    }
+    return false;
+}
+
+int ParentalControl::lockoutSeconds() const
+{
+    const qint64 left = m_lockedUntil - m_clock();
+    return left > 0 ? int((left + 999) / 1000) : 0;
+}
+
+QString ParentalControl::lockoutText() const
+{
+    const int seconds = lockoutSeconds();
+    return seconds > 0 ? lockoutText(seconds) : QString();
+}
+
+QString ParentalControl::lockoutText(int seconds)
+{
+    QString wait;
+    if (seconds < 60)
+        wait = QStringLiteral("%1 s").arg(seconds);
+    else if (seconds < 3600)
+        wait = seconds % 60 ? QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60)
+                            : QStringLiteral("%1 min").arg(seconds / 60);
+    else
+        wait = QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg((seconds % 3600) / 60);
+    return QStringLiteral("Zu viele falsche Eingaben. Nächster Versuch in %1.").arg(wait);
+}
+
+void ParentalControl::startLockoutTicks()
+{
+    if (lockoutSeconds() > 0 && !m_lockoutTicks.isActive())
+        m_lockoutTicks.start();
+}
+
+bool ParentalControl::setLocked(qint64 channelId, bool locked, const QString &pin)
+{
+    if (locked == m_locked.contains(channelId))
+        return true;
+    if (!locked && m_enabled && !tryPin(pin))
+        return false;
+    toggleLock(channelId);
+    return true;
 }
 
 void ParentalControl::toggleLock(qint64 channelId)

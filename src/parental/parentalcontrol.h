@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class SettingsStore;
 
@@ -23,6 +26,10 @@ class ParentalControl : public QObject
                    NOTIFY unlockedThisSessionChanged)
     /// Locked `stream_id`s in ascending order (numbers in QML).
     Q_PROPERTY(QVariantList lockedChannels READ lockedChannelList NOTIFY lockedChannelsChanged)
+    /// Seconds until a PIN is taken again after too many wrong ones; 0 when it is taken now.
+    Q_PROPERTY(int lockoutSeconds READ lockoutSeconds NOTIFY lockoutChanged)
+    /// "Zu viele falsche Eingaben. Nächster Versuch in 30 s."; empty when a PIN is taken.
+    Q_PROPERTY(QString lockoutText READ lockoutText NOTIFY lockoutChanged)
 
 public:
     static inline const QString kEnabledKey = QStringLiteral("parental.enabled");
@@ -30,10 +37,21 @@ public:
     static inline const QString kPinHashKey = QStringLiteral("parental.pinHash");
     /// Fewest characters a PIN may have after trimming.
     static constexpr int kMinimumPinLength = 4;
+    static inline const QString kFailedAttemptsKey = QStringLiteral("parental.failedAttempts");
+    static inline const QString kLockedUntilKey = QStringLiteral("parental.lockedUntil");
+    /// Wrong PINs in a row taken without a pause; each one after them shuts the gate.
+    static constexpr int kFreeAttempts = 5;
+    /// The first pause; every further wrong PIN doubles it, up to a day.
+    static constexpr int kFirstLockoutSeconds = 30;
+    static constexpr int kLongestLockoutSeconds = 24 * 60 * 60;
 
-    /// Reads the enabled flag and the locked channels from `settings`, which
-    /// must outlive this object.
+    /// Milliseconds since the epoch; the wall clock unless a test gives its own.
+    using Clock = std::function<qint64()>;
+
+    /// Reads the enabled flag, the locked channels and a running PIN pause
+    /// from `settings`, which must outlive this object.
     explicit ParentalControl(SettingsStore &settings, QObject *parent = nullptr);
+    ParentalControl(SettingsStore &settings, Clock clock, QObject *parent = nullptr);
 
     bool isEnabled() const { return m_enabled; }
     bool unlockedThisSession() const { return m_unlockedThisSession; }
@@ -52,10 +70,25 @@ public:
     /// Whether `pin`, trimmed of blanks, matches the stored hash; false when
     /// no PIN was ever set.
     Q_INVOKABLE bool verify(const QString &pin) const;
+    /// `verify` for a PIN a person typed: refused without a look while a pause
+    /// runs; a wrong PIN counts, and from the fifth in a row on each one
+    /// starts a pause (30 s, then doubling), kept across restarts. A right
+    /// one ends the count.
+    Q_INVOKABLE bool tryPin(const QString &pin);
+    int lockoutSeconds() const;
+    QString lockoutText() const;
+    /// The pause text for `seconds`: "… in 30 s.", "… in 2 min 5 s.".
+    static QString lockoutText(int seconds);
 
     Q_INVOKABLE bool isLocked(qint64 channelId) const { return m_locked.contains(channelId); }
-    /// Locks or unlocks a channel by hand, whether or not protection is on.
+    /// Locks or unlocks a channel by hand, whether or not protection is on,
+    /// without asking for the PIN; screens use setLocked().
     Q_INVOKABLE void toggleLock(qint64 channelId);
+    /// Whether removing a lock asks for the PIN: while protection is on.
+    Q_INVOKABLE bool unlockNeedsPin() const { return m_enabled; }
+    /// Locks a channel, or removes its lock; removing takes `pin` through
+    /// tryPin() while protection is on. False when nothing changed for that reason.
+    Q_INVOKABLE bool setLocked(qint64 channelId, bool locked, const QString &pin = QString());
 
     /// Whether a name looks adult: its lower-cased form contains "fsk18",
     /// "fsk 18", "adult", "xxx", "erotic", "erotik", "porn" or "18+".
@@ -84,13 +117,21 @@ Q_SIGNALS:
     void lockedChannelsChanged();
     /// A channel was unlocked for this run; `needsPin` may answer differently.
     void sessionUnlocksChanged();
+    void lockoutChanged();
 
 private:
     void setEnabled(bool enabled);
+    void startLockoutTicks();
 
     SettingsStore &m_settings;
     bool m_enabled = false;
     bool m_unlockedThisSession = false;
     QSet<qint64> m_locked;
     QSet<qint64> m_unlockedChannels;
+    Clock m_clock;
+    int m_failedAttempts = 0;
+    /// When the running pause ends (ms since the epoch); 0 without one.
+    qint64 m_lockedUntil = 0;
+    /// Ticks every second while a pause runs, so its countdown redraws.
+    QTimer m_lockoutTicks;
 };

@@ -153,6 +153,68 @@ private Q_SLOTS:
         QVERIFY(!parental.needsPin(7, QString(), QStringLiteral("Kanal 7"))); // locks are only marks now
     }
 
+    // Guessing the PIN gets slow: five wrong ones are free, each one after
+    // them pauses the gate, 30 s first and twice as long every time, across a
+    // restart; a right PIN during a pause is not even looked at.
+    void wrongPinsPauseTheGate()
+    {
+        qint64 now = 1'700'000'000'000;
+        const ParentalControl::Clock clock = [&now] { return now; };
+        auto parental = std::make_unique<ParentalControl>(settings(), clock);
+        QVERIFY(parental->setPin(QStringLiteral("2468")));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!parental->tryPin(QStringLiteral("1111")));
+        QCOMPARE(parental->lockoutSeconds(), 0);
+        QVERIFY(!parental->tryPin(QStringLiteral("1111")));
+        QCOMPARE(parental->lockoutSeconds(), 30);
+        QCOMPARE(parental->lockoutText(), QStringLiteral("Zu viele falsche Eingaben. Nächster Versuch in 30 s."));
+        QVERIFY(!parental->tryPin(QStringLiteral("2468")));
+        QVERIFY(!parental->disable(QStringLiteral("2468")));
+        QVERIFY(parental->isEnabled());
+
+        now += 30'000;
+        QCOMPARE(parental->lockoutSeconds(), 0);
+        QVERIFY(!parental->tryPin(QStringLiteral("1111")));
+        QCOMPARE(parental->lockoutSeconds(), 60);
+        now += 60'000;
+        QVERIFY(!parental->tryPin(QStringLiteral("1111")));
+        QCOMPARE(parental->lockoutSeconds(), 120);
+        QCOMPARE(parental->lockoutText(), QStringLiteral("Zu viele falsche Eingaben. Nächster Versuch in 2 min."));
+
+        // A restart keeps the pause.
+        parental.reset();
+        settings().flush();
+        SettingsStore reread(path());
+        now += 5'000;
+        parental = std::make_unique<ParentalControl>(reread, clock);
+        QCOMPARE(parental->lockoutSeconds(), 115);
+        QCOMPARE(parental->lockoutText(), QStringLiteral("Zu viele falsche Eingaben. Nächster Versuch in 1 min 55 s."));
+        QVERIFY(!parental->tryPin(QStringLiteral("2468")));
+
+        // After it, the right PIN opens and the count starts afresh.
+        now += 115'000;
+        QVERIFY(parental->tryPin(QStringLiteral("2468")));
+        QVERIFY(!parental->tryPin(QStringLiteral("1111")));
+        QCOMPARE(parental->lockoutSeconds(), 0);
+    }
+
+    // While protection is on, a lock comes off only with the PIN; it goes on without one.
+    void removingALockNeedsThePin()
+    {
+        ParentalControl parental(settings());
+        QVERIFY(parental.setLocked(5, true));
+        QVERIFY(parental.setLocked(5, false)); // protection off: locks are only marks
+        QVERIFY(parental.setPin(QStringLiteral("2468")));
+        QVERIFY(parental.unlockNeedsPin());
+        QVERIFY(parental.setLocked(5, true));
+        QVERIFY(!parental.setLocked(5, false));
+        QVERIFY(!parental.setLocked(5, false, QStringLiteral("1111")));
+        QVERIFY(parental.isLocked(5));
+        QVERIFY(parental.setLocked(5, false, QStringLiteral(" 2468")));
+        QVERIFY(!parental.isLocked(5));
+        QCOMPARE(settings().arrayValue(ParentalControl::kLockedChannelsKey), std::optional<QVariantList>(QVariantList{}));
+    }
+
     void lockToggledTwice()
     {
         ParentalControl parental(settings());

@@ -94,6 +94,16 @@ Item {
             return sheet.contentItem.item
         }
 
+        // Types the PIN into the open PIN question and confirms it.
+        function enterPin(pin) {
+            const g = gate()
+            const field = findChild(g, "pinField")
+            tryVerify(() => field.activeFocus)
+            for (const c of pin)
+                keySequence(c)
+            mouseClick(findChild(g, "unlockButton"))
+        }
+
         function firstStream() {
             return view.model.streamAt(0)
         }
@@ -139,9 +149,9 @@ Item {
 
         function test_partialSwipeShowsActions_data() {
             return [
-                { tag: "Sperren", button: "swipeLock", before: "Sperren", after: "Entsperren",
+                { tag: "Sperren", button: "swipeLock", before: "Sperren", after: "Entsperren", pinToUndo: true,
                   isOn: id => testParental.isLocked(id), key: "parental.lockedChannels", markName: "lockMark" },
-                { tag: "Favorit", button: "swipeFavorite", before: "Favorit", after: "Kein Favorit",
+                { tag: "Favorit", button: "swipeFavorite", before: "Favorit", after: "Kein Favorit", pinToUndo: false,
                   isOn: id => testPrefs.isFavorite(id), key: "live.favorites", markName: "favoriteMark" },
             ]
         }
@@ -157,6 +167,11 @@ Item {
                 compare(button.text, on ? data.before : data.after)
                 compare(data.isOn(s.streamId), !on, "opening alone changes nothing")
                 mouseClick(button)
+                if (!on && data.pinToUndo) {
+                    // While protection is on, a lock comes off only with the PIN.
+                    verify(data.isOn(s.streamId))
+                    enterPin("1234")
+                }
                 tryVerify(() => data.isOn(s.streamId) === on, 2000, "the action runs")
                 compare(contains(testStore.numbers(data.key), s.streamId), on, "the change is stored")
                 r = row(s.streamId)
@@ -197,7 +212,13 @@ Item {
 
             menu = openMenuOn(row(s.streamId))
             mouseClick(menu.itemAt(1))
-            verify(!testParental.isLocked(s.streamId), "Entsperren removes the lock")
+            verify(testParental.isLocked(s.streamId), "Entsperren first asks for the PIN")
+            compare(gate().title, "Sperre aufheben")
+            enterPin("9999")
+            verify(testParental.isLocked(s.streamId), "a wrong PIN keeps the lock")
+            enterPin("1234")
+            tryVerify(() => !pinSheet.visible)
+            verify(!testParental.isLocked(s.streamId), "Entsperren with the PIN removes the lock")
             compare(testStore.numbers("parental.lockedChannels").length, 0)
             compare(playSpy.count, 0, "a right-click never plays")
         }
