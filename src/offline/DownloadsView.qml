@@ -54,12 +54,15 @@ Page {
     }
 
     header: ToolBar {
+        // The large title keeps clear of the window's top edge.
+        topPadding: 12
         background: Rectangle { color: Theme.background }
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: root.columnX + Theme.padding
             anchors.rightMargin: root.columnX + 4
             Label {
+                textFormat: Text.PlainText
                 objectName: "titleLabel"
                 text: root.title
                 color: Theme.textPrimary
@@ -103,6 +106,7 @@ Page {
             bottomPadding: 8
             spacing: 0
             Label {
+                textFormat: Text.PlainText
                 objectName: "downloadsHinweis"
                 visible: text !== ""
                 text: root.downloads ? root.downloads.hinweis : ""
@@ -141,6 +145,7 @@ Page {
                         Label { text: "Frei"; color: Theme.textPrimary; font.pixelSize: Theme.subheadline }
                         Item { Layout.fillWidth: true }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "freiText"
                             text: rows.freiText
                             color: rows.speicherWenig ? Theme.red : Theme.textSecondary
@@ -160,6 +165,7 @@ Page {
                         Label { text: "Belegt"; color: Theme.textSecondary; font.pixelSize: Theme.caption }
                         Item { Layout.fillWidth: true }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "belegtText"
                             text: rows.belegtText
                             color: Theme.textSecondary
@@ -174,6 +180,7 @@ Page {
                         Label { text: "Davon Downloads"; color: Theme.textSecondary; font.pixelSize: Theme.caption }
                         Item { Layout.fillWidth: true }
                         Label {
+                            textFormat: Text.PlainText
                             text: rows.downloadsBelegtText
                             color: Theme.textSecondary
                             font.pixelSize: Theme.caption
@@ -341,6 +348,7 @@ Page {
                     RowLayout {
                         Layout.fillWidth: true
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "titleLabel"
                             text: row.title
                             color: Theme.textPrimary
@@ -358,6 +366,7 @@ Page {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "errorLabel"
                         visible: row.errorText.length > 0
                         text: row.errorText
@@ -375,6 +384,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "sizeLabel"
                         visible: row.errorText.length === 0
                         text: row.sizeText

@@ -73,12 +73,17 @@ void DownloadsListModel::sync()
     const QStringList before = ids(m_rows), after = ids(next);
     const int oldCount = int(m_rows.size());
     if (before == after) {
+        bool changed = false;
         for (int i = 0; i < next.size(); ++i) {
             if (!(m_rows.at(i) == next.at(i))) {
                 m_rows[i] = next.at(i);
                 emit dataChanged(index(i), index(i));
+                changed = true;
             }
         }
+        // A growing or finished file changes what the downloads occupy.
+        if (changed)
+            refreshSpeicher();
         return;
     }
     // Single additions and removals keep the other rows (and their swipe state).
@@ -176,7 +181,8 @@ QString DownloadsListModel::belegtText() const
 {
     if (!m_speicher)
         return {};
-    return QStringLiteral("%1 von %2").arg(m_speicher->gesamt - m_speicher->frei).arg(m_speicher->gesamt);
+    return QStringLiteral("%1 von %2").arg(byteCountText(m_speicher->gesamt - m_speicher->frei),
+                                           byteCountText(m_speicher->gesamt));
 }
 
 QString DownloadsListModel::downloadsBelegtText() const

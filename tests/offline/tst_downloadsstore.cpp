@@ -3,6 +3,7 @@
 #include "hlsfixture.h"
 #include "offline/bytecount.h"
 #include "offline/downloadfilenames.h"
+#include "offline/downloadslistmodel.h"
 #include "offline/downloadsstore.h"
 #include "offline/remuxjob.h"
 #include "playback/vlcplayback.h"
@@ -100,6 +101,7 @@ private slots:
     void unreadableIndexStartsEmptyAndIsKept();
     void hlsPicksVariantAndPlaysWhole();
     void speicherInfoCountsTopLevelFiles();
+    void storageFiguresFollowAFinishedDownload();
 
 private:
     QString dir() const { return m_dir->path(); }
@@ -258,6 +260,10 @@ void TstDownloadsStore::plainTransfer()
     QVERIFY(saved && saved->size() == 1);
     QCOMPARE(saved->first(), e);
     QVERIFY(QString::fromUtf8(readAll(dir() + "/index.json")).contains(e.id.toString(QUuid::WithoutBraces).toUpper()));
+    // Its addresses hold the provider password: only the user may read it.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(dir() + "/index.json").permissions() & others, QFileDevice::Permissions());
 }
 
 void TstDownloadsStore::failedTransfer_data()
@@ -502,6 +508,22 @@ void TstDownloadsStore::speicherInfoCountsTopLevelFiles()
     const SpeicherInfo info = store.speicherInfo();
     QCOMPARE(info.downloadsBelegt, 1234);
     QVERIFY(info.gesamt > 0 && info.frei > 0 && info.frei <= info.gesamt);
+}
+
+// The screen's figures follow a download that finishes while it is shown:
+// "Davon Downloads" counts the finished file, not only the index.
+void TstDownloadsStore::storageFiguresFollowAFinishedDownload()
+{
+    DownloadsStore store(dir());
+    DownloadsListModel model;
+    model.setStore(&store);
+    QSignalSpy done(&store, &DownloadsStore::entryDone);
+    store.enqueue("Der Film", movieUrl(QString::number(m_filmId) + ".mp4"), "movie");
+    QVERIFY(done.wait(10000));
+    const qint64 occupied = filmBytes().size() + QFileInfo(dir() + "/index.json").size();
+    QTRY_COMPARE(model.downloadsBelegtText(), byteCountText(occupied));
+    QVERIFY(model.belegtText().contains(QLatin1String(" von ")));
+    QVERIFY2(!model.belegtText().contains(QRegularExpression(QStringLiteral("\\d{7}"))), qPrintable(model.belegtText()));
 }
 
 QTEST_GUILESS_MAIN(TstDownloadsStore)

@@ -71,7 +71,13 @@ Item {
             compare(child("speicherWarnung").visible, data.warned)
             compare(Qt.colorEqual(child("freiText").color, "#ff453a"), data.warned)
             compare(child("freiText").text, "3 GB von 64 GB")
-            compare(child("belegtText").text, (64000000000 - data.frei) + " von 64000000000")
+            compare(child("belegtText").text, "61 GB von 64 GB")
+        }
+
+        function test_titleKeepsClearOfTheTopEdge() {
+            open([], 3000000000, 64000000000)
+            const title = child("titleLabel", view.header)
+            verify(title.mapToItem(view, 0, 0).y >= 8, "title at " + title.mapToItem(view, 0, 0).y)
         }
 
         function test_emptyStore() {
