@@ -130,6 +130,7 @@ Page {
         Layout.minimumHeight: Theme.rowHeight
         spacing: Theme.spacing
         Label {
+            textFormat: Text.PlainText
             text: valueRow.label
             font.pixelSize: Theme.body
             color: Theme.textPrimary
@@ -172,6 +173,7 @@ Page {
             spacing: Theme.spacing
             Icon { name: actionRow.symbol; size: 20; color: Theme.accent }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: actionRow.label
                 font.pixelSize: Theme.body
@@ -210,6 +212,7 @@ Page {
                     valueName: "pairingPasswordValue"
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "identityError"
                     visible: text.length > 0
                     Layout.fillWidth: true
@@ -322,12 +325,30 @@ Page {
                         }
                     }
                 }
+                // A panel may ask for millions of rounds; the wait is the user's to end.
+                ItemDelegate {
+                    objectName: "cancelUnlockButton"
+                    Layout.fillWidth: true
+                    implicitHeight: Theme.rowHeight
+                    visible: pairing.app.isUnlocking
+                    onClicked: pairing.app.cancelUnlock()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    contentItem: Label {
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        text: "Abbrechen"
+                        font.pixelSize: Theme.body
+                        color: Theme.red
+                    }
+                }
             }
 
             FormSection {
                 objectName: "pairingErrorSection"
                 visible: pairing.app.hasError
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "pairingErrorLabel"
                     Layout.fillWidth: true
                     Layout.margins: Theme.padding

@@ -17,13 +17,13 @@
 
 namespace {
 
-struct KdfFree
+struct MacFree
 {
-    void operator()(EVP_KDF *p) const { EVP_KDF_free(p); }
+    void operator()(EVP_MAC *p) const { EVP_MAC_free(p); }
 };
-struct KdfCtxFree
+struct MacCtxFree
 {
-    void operator()(EVP_KDF_CTX *p) const { EVP_KDF_CTX_free(p); }
+    void operator()(EVP_MAC_CTX *p) const { EVP_MAC_CTX_free(p); }
 };
 struct CipherCtxFree
 {
@@ -73,6 +73,8 @@ QString SecCrypto::message(CryptoError error)
         return QStringLiteral("Der Salt des Panels ist beschädigt.");
     case CryptoError::KeyDerivation:
         return QStringLiteral("Der Schlüssel konnte nicht berechnet werden.");
+    case CryptoError::Cancelled:
+        return QStringLiteral("Entsperren abgebrochen.");
     }
     return {};
 }
@@ -90,45 +92,60 @@ std::optional<QByteArray> SecCrypto::fromBase64Strict(const QString &text)
     return std::move(decoded.decoded);
 }
 
-SecCrypto::KeyResult SecCrypto::deriveKey(const QString &password, const QString &saltB64, qint64 iterations)
+SecCrypto::KeyResult SecCrypto::deriveKey(const QString &password, const QString &saltB64, qint64 iterations,
+                                          const std::atomic_bool *cancel)
 {
     const auto salt = fromBase64Strict(saltB64);
     if (!salt || salt->isEmpty())
         return CryptoError::BadSalt;
-    // The derivation takes a 32-bit count on other platforms; a larger one is refused rather
-    // than cut down to a different key.
-    if (iterations > qint64(std::numeric_limits<quint32>::max()))
+    if (iterations > kMaxIterations)
         return CryptoError::KeyDerivation;
-    uint64_t rounds = uint64_t(std::max<qint64>(iterations, 1));
+    const qint64 rounds = std::max<qint64>(iterations, 1);
 
-    static const std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, OSSL_KDF_NAME_PBKDF2, nullptr));
-    if (!kdf)
+    // PBKDF2-HMAC-SHA256 for one 32-byte block, written out so that it can
+    // stop between rounds: T = U1 ^ U2 ^ ... with U1 = HMAC(P, S || 1) and
+    // Ui = HMAC(P, Ui-1). Re-initialising the MAC without a key keeps the
+    // prepared key, so a round costs what it costs inside OpenSSL's own PBKDF2.
+    static const std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, OSSL_MAC_NAME_HMAC, nullptr));
+    if (!mac)
         return CryptoError::KeyDerivation;
-    std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(kdf.get()));
+    std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx(EVP_MAC_CTX_new(mac.get()));
     if (!ctx)
         return CryptoError::KeyDerivation;
-
-    QByteArray secret = password.toUtf8();
-    // OpenSSL reads no bytes for an empty password but wants a valid pointer.
-    char none = 0;
-    char *secretData = secret.isEmpty() ? &none : secret.data();
-    QByteArray saltBytes = *salt;
     char digest[] = "SHA256";
-    // Off: the panel chooses salt length and rounds (the lower-bound checks would refuse short
-    // salts and single rounds that the panel may legitimately send).
-    int lowerBoundChecks = 1;
     const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, secretData, size_t(secret.size())),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, saltBytes.data(), size_t(saltBytes.size())),
-        OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &rounds),
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &lowerBoundChecks),
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
         OSSL_PARAM_construct_end(),
     };
-    Key key;
-    const int ok = EVP_KDF_derive(ctx.get(), key.data(), size_t(Key::size()), params);
+    QByteArray secret = password.toUtf8();
+    // OpenSSL reads no bytes for an empty password but wants a valid pointer.
+    const unsigned char none = 0;
+    const auto *secretData = secret.isEmpty() ? &none : reinterpret_cast<const unsigned char *>(secret.constData());
+    const bool keyed = EVP_MAC_init(ctx.get(), secretData, size_t(secret.size()), params) == 1;
     wipe(secret);
-    if (ok != 1) {
+    if (!keyed)
+        return CryptoError::KeyDerivation;
+
+    Key key;
+    std::array<unsigned char, 32> u{};
+    const unsigned char blockIndex[4] = {0, 0, 0, 1};
+    size_t length = 0;
+    bool ok = EVP_MAC_update(ctx.get(), reinterpret_cast<const unsigned char *>(salt->constData()), size_t(salt->size())) == 1
+              && EVP_MAC_update(ctx.get(), blockIndex, sizeof blockIndex) == 1
+              && EVP_MAC_final(ctx.get(), u.data(), &length, u.size()) == 1 && length == u.size();
+    std::copy(u.begin(), u.end(), key.data());
+    for (qint64 round = 1; ok && round < rounds; ++round) {
+        if (cancel && round % 4096 == 0 && cancel->load(std::memory_order_relaxed)) {
+            OPENSSL_cleanse(u.data(), u.size());
+            return CryptoError::Cancelled;
+        }
+        ok = EVP_MAC_init(ctx.get(), nullptr, 0, nullptr) == 1 && EVP_MAC_update(ctx.get(), u.data(), u.size()) == 1
+             && EVP_MAC_final(ctx.get(), u.data(), &length, u.size()) == 1;
+        for (size_t i = 0; i < u.size(); ++i)
+            key.data()[i] ^= u[i];
+    }
+    OPENSSL_cleanse(u.data(), u.size());
+    if (!ok) {
         qCWarning(lcPanel) << "PBKDF2 failed";
         return CryptoError::KeyDerivation;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <optional>
 #include <variant>
 
@@ -13,7 +14,7 @@
 class SecCrypto
 {
 public:
-    enum class CryptoError { BadSalt, KeyDerivation };
+    enum class CryptoError { BadSalt, KeyDerivation, Cancelled };
     /// The German message for the user.
     static QString message(CryptoError error);
 
@@ -22,6 +23,9 @@ public:
     static constexpr char kAssociatedDataPrefix[] = "orvanta-panel-v1:";
     /// Rounds when the panel names none.
     static constexpr qint64 kDefaultIterations = 310000;
+    /// Most rounds a panel may ask for: some seconds of work. Beyond it a panel
+    /// could hold the device busy for hours; such a count is `KeyDerivation`.
+    static constexpr qint64 kMaxIterations = 10'000'000;
     static constexpr int kNonceBytes = 12;
     static constexpr int kTagBytes = 16;
 
@@ -45,9 +49,11 @@ public:
     using KeyResult = std::variant<Key, CryptoError>;
 
     /// The key from the password's UTF-8 bytes as typed, the Base64 salt and the rounds (raised
-    /// to 1 when lower). An empty or malformed salt is `BadSalt`; rounds beyond 32 bits or a
-    /// failing derivation are `KeyDerivation`. Takes noticeable time at the default rounds.
-    static KeyResult deriveKey(const QString &password, const QString &saltB64, qint64 iterations);
+    /// to 1 when lower). An empty or malformed salt is `BadSalt`; more than `kMaxIterations`
+    /// rounds or a failing derivation are `KeyDerivation`. Takes noticeable time at the default
+    /// rounds; when `cancel` is given and becomes true the work stops soon, as `Cancelled`.
+    static KeyResult deriveKey(const QString &password, const QString &saltB64, qint64 iterations,
+                               const std::atomic_bool *cancel = nullptr);
 
     /// Opens one sealed value (Base64 of nonce, ciphertext and tag) for this player ID. Absent
     /// when the text is not strict Base64, too short, fails authentication or is not UTF-8.

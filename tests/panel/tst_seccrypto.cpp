@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <limits>
 
 namespace {
 
@@ -86,11 +89,31 @@ private Q_SLOTS:
         QCOMPARE(keyOf(SecCrypto::deriveKey(password, salt, 0)).toByteArray(), one);
         QCOMPARE(keyOf(SecCrypto::deriveKey(password, salt, -5)).toByteArray(), one);
         QVERIFY(keyOf(SecCrypto::deriveKey(password, salt, 2)).toByteArray() != one);
-        // Beyond 32 bits the count is refused, never cut down to another key.
-        const auto tooMany = SecCrypto::deriveKey(password, salt, qint64(1) << 32);
-        QVERIFY(std::holds_alternative<SecCrypto::CryptoError>(tooMany));
-        QCOMPARE(SecCrypto::message(std::get<SecCrypto::CryptoError>(tooMany)),
-                 QStringLiteral("Der Schlüssel konnte nicht berechnet werden."));
+        // A panel asking for more than ten million rounds (hours of work at 2^32 - 1) is
+        // refused at once, never cut down to another key.
+        for (const qint64 count : {SecCrypto::kMaxIterations + 1, qint64(std::numeric_limits<quint32>::max()),
+                                   qint64(1) << 32}) {
+            const auto tooMany = SecCrypto::deriveKey(password, salt, count);
+            QVERIFY(std::holds_alternative<SecCrypto::CryptoError>(tooMany));
+            QCOMPARE(SecCrypto::message(std::get<SecCrypto::CryptoError>(tooMany)),
+                     QStringLiteral("Der Schlüssel konnte nicht berechnet werden."));
+        }
+    }
+
+    // A running derivation stops soon after it is told to.
+    void derivationCanBeCancelled()
+    {
+        std::atomic_bool cancel{false};
+        auto future = QtConcurrent::run([&cancel] {
+            return SecCrypto::deriveKey(QStringLiteral("pw"), QStringLiteral("AAECAwQFBgcICQoLDA0ODw=="),
+                                        SecCrypto::kMaxIterations, &cancel);
+        });
+        QTest::qWait(50);
+        cancel.store(true);
+        future.waitForFinished();
+        const auto result = future.result();
+        QVERIFY(std::holds_alternative<SecCrypto::CryptoError>(result));
+        QCOMPARE(std::get<SecCrypto::CryptoError>(result), SecCrypto::CryptoError::Cancelled);
     }
 
     void badSalt_data()
