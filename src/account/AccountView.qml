@@ -85,8 +85,11 @@ Page {
     }
 
     header: ToolBar {
+        // The large title keeps clear of the window's top edge.
+        topPadding: 12
         background: Rectangle { color: Theme.background }
         Label {
+            textFormat: Text.PlainText
             objectName: "titleLabel"
             anchors.left: parent.left
             anchors.leftMargin: form.x
@@ -212,6 +215,7 @@ Page {
                             required property var modelData
                             objectName: "locked_" + modelData.channelId
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "lockedLabel"
                                 text: lockedRow.modelData.label
                                 color: Theme.textPrimary
@@ -224,7 +228,12 @@ Page {
                                 ToolTip.text: "Entsperren"
                                 ToolTip.visible: hovered
                                 contentItem: Icon { name: "lock.open"; size: 20; color: Theme.accent }
-                                onClicked: root.parental.toggleLock(lockedRow.modelData.channelId)
+                                // The lock comes off only with the PIN.
+                                onClicked: {
+                                    unlockSheet.channelId = lockedRow.modelData.channelId
+                                    unlockSheet.label = lockedRow.modelData.label
+                                    unlockSheet.open()
+                                }
                             }
                         }
                     }
@@ -315,7 +324,13 @@ Page {
 
                             TapHandler {
                                 acceptedButtons: Qt.LeftButton
-                                onTapped: account.chooseProfile(profileRow.modelData.id)
+                                onTapped: {
+                                    if (!account.chooseProfile(profileRow.modelData.id)) {
+                                        adoptLineDialog.profileId = profileRow.modelData.id
+                                        adoptLineDialog.profileName = profileRow.modelData.name
+                                        adoptLineDialog.open()
+                                    }
+                                }
                                 onLongPressed: profileMenu.openFor(profileRow.modelData.id, profileRow)
                             }
                             TapHandler {
@@ -331,6 +346,7 @@ Page {
                                 color: profileRow.modelData.color !== undefined ? profileRow.modelData.color : Theme.accent
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: profileRow.modelData.name
                                 color: Theme.textPrimary
                                 elide: Text.ElideRight
@@ -345,8 +361,9 @@ Page {
                             }
                             Label {
                                 objectName: "noLineLabel"
-                                visible: !profileRow.modelData.isActive && !profileRow.modelData.hasLine
-                                text: "ohne Line"
+                                visible: !profileRow.modelData.isActive
+                                         && (!profileRow.modelData.hasLine || profileRow.modelData.lineUnreadable)
+                                text: profileRow.modelData.lineUnreadable ? "Line nicht lesbar" : "ohne Line"
                                 color: Theme.textSecondary
                                 font.pixelSize: Theme.caption2
                             }
@@ -359,6 +376,12 @@ Page {
                             }
                         }
                     }
+                }
+                CaptionRow {
+                    objectName: "profileMessage"
+                    visible: account.profileMessage !== ""
+                    text: account.profileMessage
+                    textColor: Theme.red
                 }
                 FormRow {
                     last: true
@@ -417,6 +440,7 @@ Page {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "versionLine"
                 text: account.versionLine
                 color: Theme.textSecondary
@@ -456,6 +480,7 @@ Page {
         spacing: 6
         Layout.fillWidth: true
         Label {
+            textFormat: Text.PlainText
             visible: section.title !== ""
             text: section.title.toUpperCase()
             color: Theme.textSecondary
@@ -474,6 +499,7 @@ Page {
             }
         }
         Label {
+            textFormat: Text.PlainText
             visible: section.footer !== ""
             text: section.footer
             wrapMode: Text.Wrap
@@ -513,10 +539,12 @@ Page {
         property string label
         property string value
         Label {
+            textFormat: Text.PlainText
             text: valueRow.label
             color: Theme.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "value"
             text: valueRow.value
             color: Theme.textSecondary
@@ -531,6 +559,7 @@ Page {
         property string text
         property color textColor: Theme.textSecondary
         Label {
+            textFormat: Text.PlainText
             text: captionRow.text
             color: captionRow.textColor
             font.pixelSize: Theme.caption
@@ -561,6 +590,7 @@ Page {
             font.capitalization: Font.MixedCase
             Layout.fillWidth: true
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: formButton.text
                 color: formButton.destructive ? Theme.red : Theme.accent
                 horizontalAlignment: Text.AlignLeft
@@ -568,5 +598,64 @@ Page {
             }
             onClicked: formButton.clicked()
         }
+    }
+
+    AdaptiveSheet {
+        id: unlockSheet
+        objectName: "unlockSheet"
+        property int channelId: -1
+        property string label
+        panelWidth: 480
+        panelMaxHeight: 520
+        closePolicy: Popup.CloseOnEscape
+        // No old PIN or error shows in the next question.
+        onAboutToShow: {
+            unlockGate.pin = ""
+            unlockGate.errorText = ""
+        }
+        contentItem: PinGate {
+            id: unlockGate
+            objectName: "unlockPinGate"
+            parental: root.parental
+            title: "\u201E" + unlockSheet.label + "\u201C entsperren"
+            subtitle: "PIN eingeben"
+            cancelable: true
+            accept: pin => root.parental.setLocked(unlockSheet.channelId, false, pin)
+            onSuccess: unlockSheet.close()
+            onCancel: unlockSheet.close()
+        }
+    }
+
+    // Without a keychain a profile's own line ends with the run; whether the
+    // session's line takes its place is asked, never assumed.
+    Dialog {
+        id: adoptLineDialog
+        objectName: "adoptLineDialog"
+        property string profileId
+        property string profileName
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(root.width - 48, 440)
+        modal: true
+        title: "Profil ohne Line"
+        contentItem: Label {
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            text: "„" + adoptLineDialog.profileName + "“ hat keine Line mehr: Ohne Schlüsselbund werden Lines nur "
+                  + "bis zum Beenden behalten. Die aktuelle Line für dieses Profil übernehmen?"
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "adoptLineButton"
+                text: "Aktuelle Line übernehmen"
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "adoptLineCancel"
+                text: "Abbrechen"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        onAccepted: account.adoptCurrentLine(profileId)
     }
 }

@@ -1,5 +1,7 @@
 #include "accountmodel.h"
 
+#include "platform/keychainstore.h"
+
 #include "buildinfo.h"
 #include "guide/xmltvepg.h"
 #include "offline/downloadsstore.h"
@@ -192,7 +194,9 @@ bool AccountModel::disableProtection(const QString &pin)
     if (!m_parental)
         return false;
     if (!m_parental->disable(pin)) {
-        setPinMessage(QStringLiteral("PIN falsch"));
+        // After too many wrong PINs the pause says how long to wait.
+        const QString pause = m_parental->lockoutText();
+        setPinMessage(pause.isEmpty() ? QStringLiteral("PIN falsch") : pause);
         return false;
     }
     setPinMessage(QStringLiteral("Kindersicherung ausgeschaltet"));
@@ -247,34 +251,67 @@ QVariantList AccountModel::profileRows() const
     for (const Profile &p : m_profiles->profiles()) {
         const bool active = m_profiles->activeId() == p.id;
         const auto color = colorFromHex(p.colorHex);
+        // The active row shows its check mark instead, so its line is not read.
+        const ProfileStore::LineState line = active ? ProfileStore::LineState::Stored : m_profiles->lineState(p.id);
         out.append(QVariantMap{
             {QStringLiteral("id"), p.id},
             {QStringLiteral("name"), p.name},
             {QStringLiteral("color"), color ? QVariant(*color) : QVariant()},
             {QStringLiteral("isActive"), active},
-            // The active row shows its check mark instead, so its line is not read.
-            {QStringLiteral("hasLine"), active || m_profiles->hasCreds(p.id)},
+            {QStringLiteral("hasLine"), line != ProfileStore::LineState::None},
+            {QStringLiteral("lineUnreadable"), line == ProfileStore::LineState::Unreadable},
         });
     }
     return out;
 }
 
-void AccountModel::chooseProfile(const QString &profileId)
+bool AccountModel::chooseProfile(const QString &profileId)
 {
     if (!m_profiles || !m_app)
-        return;
-    if (const auto line = m_profiles->creds(profileId)) {
-        m_profiles->setActiveId(profileId);
-        m_profiles->persist();
-        m_app->switchLine(line);
-        // The Live tab stays created across the switch; its channels come
-        // from the new line at once instead of after the next refresh.
-        m_app->startLoad();
-    } else if (m_app->creds()) {
-        m_profiles->setCreds(m_app->creds(), profileId);
-        m_profiles->setActiveId(profileId);
-        m_profiles->persist();
+        return true;
+    setProfileMessage(QString());
+    switch (m_profiles->lineState(profileId)) {
+    case ProfileStore::LineState::Stored:
+        if (const auto line = m_profiles->creds(profileId)) {
+            m_profiles->setActiveId(profileId);
+            m_profiles->persist();
+            m_app->switchLine(line);
+            // The Live tab stays created across the switch; its channels come
+            // from the new line at once instead of after the next refresh.
+            m_app->startLoad();
+        }
+        return true;
+    case ProfileStore::LineState::Unreadable:
+        setProfileMessage(KeychainStore::readFailedText());
+        return true;
+    case ProfileStore::LineState::None:
+        break;
     }
+    if (!m_app->creds())
+        return true;
+    // Without a keychain the profile's own line was lost with the last run;
+    // quietly putting the session's line there would make it look kept.
+    if (!m_profiles->keepsLines())
+        return false;
+    adoptCurrentLine(profileId);
+    return true;
+}
+
+void AccountModel::adoptCurrentLine(const QString &profileId)
+{
+    if (!m_profiles || !m_app || !m_app->creds())
+        return;
+    m_profiles->setCreds(m_app->creds(), profileId);
+    m_profiles->setActiveId(profileId);
+    m_profiles->persist();
+}
+
+void AccountModel::setProfileMessage(const QString &message)
+{
+    if (m_profileMessage == message)
+        return;
+    m_profileMessage = message;
+    Q_EMIT profileMessageChanged();
 }
 
 bool AccountModel::createProfile(const QString &name)

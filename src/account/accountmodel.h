@@ -55,7 +55,9 @@ class AccountModel : public QObject
     Q_PROPERTY(QVariantList lockedChannels READ lockedChannels NOTIFY lockedChannelsChanged)
     /// "geladen", the guide's progress or error text, or "nicht geladen".
     Q_PROPERTY(QString epgStatusText READ epgStatusText NOTIFY epgStatusChanged)
-    /// Profiles in creation order, as {id, name, color, isActive, hasLine}.
+    /// Outcome of the last profile choice that could not be carried out; empty otherwise.
+    Q_PROPERTY(QString profileMessage READ profileMessage NOTIFY profileMessageChanged)
+    /// Profiles in creation order, as {id, name, color, isActive, hasLine, lineUnreadable}.
     Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY profileRowsChanged)
     /// Entries directly inside the recordings folder, hidden ones included.
     Q_PROPERTY(int recordingsCount READ recordingsCount NOTIFY countsChanged)
@@ -104,6 +106,7 @@ public:
     QString panelAddress() const;
     QString userName() const;
     QString pinMessage() const { return m_pinMessage; }
+    QString profileMessage() const { return m_profileMessage; }
     QVariantList lockedChannels() const;
     QString epgStatusText() const;
     QVariantList profileRows() const;
@@ -128,8 +131,15 @@ public:
     /// Downloads the guide again, even when a cached one is loaded; nothing without a line.
     Q_INVOKABLE void refreshGuide();
     /// Makes the profile active: switches the session to the profile's line,
-    /// or gives a profile without one the session's line.
-    Q_INVOKABLE void chooseProfile(const QString &profileId);
+    /// or gives a profile without one the session's line. False, changing
+    /// nothing, when it must ask first: without a keychain a profile's line is
+    /// lost at the end of a run, and putting the session's line in its place
+    /// is the user's decision (adoptCurrentLine()). A line the keychain failed
+    /// to give is never replaced; `profileMessage` says so.
+    Q_INVOKABLE bool chooseProfile(const QString &profileId);
+    /// The answer "Aktuelle Line übernehmen" to chooseProfile()'s question:
+    /// the session's line goes into the profile, which becomes active.
+    Q_INVOKABLE void adoptCurrentLine(const QString &profileId);
     /// Creates a profile with the session's line; false (field kept) when
     /// the name is only blanks and tabs.
     Q_INVOKABLE bool createProfile(const QString &name);
@@ -157,6 +167,7 @@ Q_SIGNALS:
     void sourcesChanged();
     void lineChanged();
     void pinMessageChanged();
+    void profileMessageChanged();
     void lockedChannelsChanged();
     void epgStatusChanged();
     void profileRowsChanged();
@@ -166,6 +177,7 @@ Q_SIGNALS:
 
 private:
     void setPinMessage(const QString &message);
+    void setProfileMessage(const QString &message);
     void setPanelURLMessage(const QString &message, bool refused);
     void countDownloads();
 
@@ -178,6 +190,7 @@ private:
     QPointer<ResumeStore> m_resume;
     QPointer<PanelConfig> m_panelConfig;
     QString m_pinMessage;
+    QString m_profileMessage;
     QString m_panelURLMessage;
     bool m_panelURLRefused = false;
     int m_recordingsCount = 0;

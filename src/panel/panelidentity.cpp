@@ -25,12 +25,18 @@ PanelIdentity::PanelIdentity(KeychainStore &keychain, SettingsStore &settings, S
 {
 }
 
-std::optional<QString> PanelIdentity::stored(const QString &key) const
+KeychainStore::Read PanelIdentity::stored(const QString &key)
 {
-    const auto value = m_keychain.string(key);
-    if (value && !value->isEmpty())
-        return value;
-    return std::nullopt;
+    KeychainStore::Read value = m_keychain.read(key);
+    m_readFailed = value.failed();
+    if (value.found() && value.text.isEmpty())
+        value.status = KeychainStore::Read::Status::Absent;
+    return value;
+}
+
+QString PanelIdentity::failureText() const
+{
+    return m_readFailed ? KeychainStore::readFailedText() : randomFailureText();
 }
 
 void PanelIdentity::store(const QString &key, const QString &value)
@@ -42,10 +48,15 @@ std::optional<QString> PanelIdentity::playerId()
 {
     if (m_playerId)
         return m_playerId;
-    if (auto id = stored(playerIdKey())) {
-        m_playerId = id;
+    const KeychainStore::Read id0 = stored(playerIdKey());
+    if (id0.found()) {
+        m_playerId = id0.text;
         return m_playerId;
     }
+    // Drawing a new ID over one the keychain merely failed to give would
+    // break the pairing the panel knows.
+    if (id0.failed())
+        return std::nullopt;
     // An older version kept the ID in the settings. It is no secret, so it may stay there too.
     if (auto legacy = m_settings.stringValue(playerIdKey()); legacy && !legacy->isEmpty()) {
         store(playerIdKey(), *legacy);
@@ -75,10 +86,13 @@ std::optional<QString> PanelIdentity::pairingPassword()
 {
     if (m_pairingPassword)
         return m_pairingPassword;
-    if (auto password = stored(pairingPasswordKey())) {
-        m_pairingPassword = password;
+    const KeychainStore::Read password0 = stored(pairingPasswordKey());
+    if (password0.found()) {
+        m_pairingPassword = password0.text;
         return m_pairingPassword;
     }
+    if (password0.failed())
+        return std::nullopt;
     if (auto legacy = m_settings.stringValue(pairingPasswordKey()); legacy && !legacy->isEmpty()) {
         store(pairingPasswordKey(), *legacy);
         // A secret must not stay readable in the settings file, but it may leave only once the

@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 
-class KeychainStore;
+#include "platform/keychainstore.h"
+
 class SettingsStore;
 
 /// The two values the panel knows this device by: the player ID and the pairing password.
@@ -31,14 +32,20 @@ public:
     /// `seed` gives the device seed, `random` secure random bytes; the defaults are the machine's.
     PanelIdentity(KeychainStore &keychain, SettingsStore &settings, SeedSource seed = {}, RandomSource random = {});
 
-    /// The device's player ID; absent only when one had to be drawn at random and the secure
-    /// generator failed.
+    /// The device's player ID; absent when the keychain could not be read (nothing is drawn
+    /// anew then: the panel knows the stored one) or one had to be drawn at random and the
+    /// secure generator failed.
     std::optional<QString> playerId();
-    /// The device's pairing password; absent only when the secure generator failed.
+    /// The device's pairing password; absent when the keychain could not be read or the secure
+    /// generator failed.
     std::optional<QString> pairingPassword();
+    /// Why the last playerId() or pairingPassword() gave nothing: the keychain's read failure
+    /// or the random generator's.
+    QString failureText() const;
 
 private:
-    std::optional<QString> stored(const QString &key) const;
+    /// The stored value; absent when there is none, failed when the keychain could not say.
+    KeychainStore::Read stored(const QString &key);
     void store(const QString &key, const QString &value);
 
     KeychainStore &m_keychain;
@@ -47,4 +54,5 @@ private:
     RandomSource m_random;
     std::optional<QString> m_playerId;
     std::optional<QString> m_pairingPassword;
+    bool m_readFailed = false;
 };

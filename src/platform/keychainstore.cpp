@@ -96,8 +96,9 @@ bool probeSecretService()
     return true;
 }
 
-std::optional<QString> lookup(const QByteArray &service, const QString &key)
+KeychainStore::Read lookup(const QByteArray &service, const QString &key)
 {
+    using Status = KeychainStore::Read::Status;
     const QByteArray account = key.toUtf8();
     GError *raw = nullptr;
     ValuePtr value(secret_password_lookup_binary_sync(schema(), nullptr, &raw,
@@ -106,10 +107,10 @@ std::optional<QString> lookup(const QByteArray &service, const QString &key)
     ErrorPtr error(raw);
     if (error) {
         qCWarning(lcPlatform) << "Keychain read of" << key << "failed:" << describe(error.get());
-        return std::nullopt;
+        return {Status::Failed, {}};
     }
     if (!value)
-        return std::nullopt;
+        return {Status::Absent, {}};
     gsize length = 0;
     const gchar *bytes = secret_value_get(value.get(), &length);
     QStringDecoder decoder(QStringDecoder::Utf8,
@@ -117,9 +118,9 @@ std::optional<QString> lookup(const QByteArray &service, const QString &key)
     QString text = decoder(QByteArrayView(bytes, qsizetype(length)));
     if (decoder.hasError()) {
         qCWarning(lcPlatform) << "Keychain item" << key << "does not hold UTF-8 text";
-        return std::nullopt;
+        return {Status::Failed, {}};
     }
-    return text;
+    return {Status::Found, text};
 }
 
 void store(const QByteArray &service, const QString &text, const QString &key)
@@ -214,12 +215,20 @@ bool KeychainStore::available() const
     return waitOn(worker(), [this] { return probe(); });
 }
 
-std::optional<QString> KeychainStore::string(const QString &key) const
+KeychainStore::Read KeychainStore::read(const QString &key) const
 {
     const QByteArray service = m_service.toUtf8();
-    return waitOn(worker(), [this, service, key]() -> std::optional<QString> {
-        return probe() ? lookup(service, key) : std::nullopt;
+    return waitOn(worker(), [this, service, key]() -> Read {
+        return probe() ? lookup(service, key) : Read{};
     });
+}
+
+std::optional<QString> KeychainStore::string(const QString &key) const
+{
+    Read r = read(key);
+    if (!r.found())
+        return std::nullopt;
+    return std::move(r.text);
 }
 
 void KeychainStore::set(const QString &text, const QString &key)

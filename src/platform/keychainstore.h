@@ -26,15 +26,35 @@ public:
         "Kein Schlüsselbund verfügbar — die Zugangsdaten werden nur bis zum Beenden behalten.";
     static QString unavailableText() { return QString::fromUtf8(kUnavailableText); }
 
+    /// Shown when an item exists but could not be read (a locked keyring, a
+    /// refused prompt, a broken service): nothing is replaced then.
+    static constexpr const char *kReadFailedText =
+        "Der Schlüsselbund konnte nicht gelesen werden. Es wurde nichts geändert — bitte den "
+        "Schlüsselbund entsperren und erneut versuchen.";
+    static QString readFailedText() { return QString::fromUtf8(kReadFailedText); }
+
+    /// The outcome of a read: an item's text, no item, or a failure that says
+    /// nothing about whether one exists.
+    struct Read
+    {
+        enum class Status { Found, Absent, Failed };
+        Status status = Status::Absent;
+        QString text;
+        bool found() const { return status == Status::Found; }
+        bool failed() const { return status == Status::Failed; }
+    };
+
     explicit KeychainStore(const QString &service = QString::fromLatin1(kDefaultService));
-    ~KeychainStore();
+    virtual ~KeychainStore();
     KeychainStore(const KeychainStore &) = delete;
     KeychainStore &operator=(const KeychainStore &) = delete;
 
     QString service() const { return m_service; }
 
-    /// The text stored under `key`; absent when there is none, on any error,
-    /// when the stored bytes are not UTF-8, or without a Secret Service.
+    /// The text stored under `key`. Absent without a Secret Service; failed
+    /// when the service answered with an error or the bytes are not UTF-8.
+    virtual Read read(const QString &key) const;
+    /// read()'s text; absent when there is none and on any failure.
     std::optional<QString> string(const QString &key) const;
     /// Stores `text` under `key`, replacing an earlier value; returns at once.
     /// Failures are ignored: the previous value, if any, stays.
@@ -45,7 +65,7 @@ public:
     /// Whether a Secret Service with a default collection answers on the
     /// session bus. Checked once per instance, with short time-outs, on the
     /// worker; later calls answer from memory.
-    bool available() const;
+    virtual bool available() const;
     /// Starts that check on the worker without waiting for it.
     void probeInBackground() const;
 

@@ -25,9 +25,12 @@ void releaseElsewhere(QList<T> &&old)
 }
 
 // Built outside the coroutine: g++ 12 mishandles lambdas inside a co_await expression.
-QFuture<SecCrypto::KeyResult> deriveInPool(const QString &password, const QString &salt, qint64 iterations)
+QFuture<SecCrypto::KeyResult> deriveInPool(const QString &password, const QString &salt, qint64 iterations,
+                                           std::shared_ptr<std::atomic_bool> cancel)
 {
-    return QtConcurrent::run([password, salt, iterations] { return SecCrypto::deriveKey(password, salt, iterations); });
+    return QtConcurrent::run([password, salt, iterations, cancel] {
+        return SecCrypto::deriveKey(password, salt, iterations, cancel.get());
+    });
 }
 } // namespace
 
@@ -40,9 +43,22 @@ AppState::AppState(KeychainStore &keychain, SettingsStore &settings, QObject *pa
     , m_identity(keychain, settings)
 {
     m_creds = m_credsStore.load();
+    // The login screen says why the stored line is missing instead of looking like a first start.
+    if (m_credsStore.readFailed())
+        m_errorText = KeychainStore::readFailedText();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // Quitting does not wait for a derivation nobody will read.
+    cancelUnlock();
+}
+
+void AppState::cancelUnlock()
+{
+    if (m_unlockCancel)
+        m_unlockCancel->store(true);
+}
 
 bool AppState::keychainAvailable() const
 {
@@ -236,17 +252,20 @@ QCoro::Task<> AppState::loadVod(std::optional<QString> categoryId)
     setLoading(false);
 }
 
-QCoro::Task<> AppState::loadVodCategories()
+QCoro::Task<QString> AppState::loadVodCategories()
 {
     if (!m_vodCategories.isEmpty() || !m_creds)
-        co_return;
+        co_return QString();
     QPointer<AppState> self(this);
     const quint64 line = m_line;
     XtreamClient client(*m_creds);
     auto cats = co_await client.vodCategories();
     if (!self || m_line != line)
-        co_return;
-    setVodCategories(cats ? std::move(cats).value() : QList<Category>());
+        co_return QString();
+    if (!cats)
+        co_return cats.errorDescription();
+    setVodCategories(std::move(cats).value());
+    co_return QString();
 }
 
 QCoro::Task<QList<SeriesStream>> AppState::loadSeries(std::optional<QString> categoryId)
@@ -260,11 +279,17 @@ QCoro::Task<QList<SeriesStream>> AppState::loadSeries(std::optional<QString> cat
 
 QCoro::Task<QList<Category>> AppState::seriesCategories()
 {
+    auto r = co_await seriesCategoriesResult();
+    co_return std::move(r).valueOr(QList<Category>());
+}
+
+QCoro::Task<XtreamResult<QList<Category>>> AppState::seriesCategoriesResult()
+{
     if (!m_creds)
         co_return QList<Category>();
     XtreamClient client(*m_creds);
     auto r = co_await client.seriesCategories();
-    co_return std::move(r).valueOr(QList<Category>());
+    co_return r;
 }
 
 QCoro::Task<std::optional<VodInfoResponse>> AppState::vodInfo(VodStream film)
@@ -423,7 +448,7 @@ QString AppState::panelIdentityError()
 {
     if (m_identity.playerId() && m_identity.pairingPassword())
         return {};
-    return PanelIdentity::randomFailureText();
+    return m_identity.failureText();
 }
 
 QUrl AppState::panelPairURL()
@@ -464,7 +489,7 @@ QCoro::Task<> AppState::pairWithPanel()
     const auto playerId = m_identity.playerId();
     const auto pairingPassword = m_identity.pairingPassword();
     if (!playerId || !pairingPassword) {
-        setErrorText(PanelIdentity::randomFailureText());
+        setErrorText(m_identity.failureText());
         setLoading(false);
         co_return;
     }
@@ -513,13 +538,19 @@ QCoro::Task<bool> AppState::unlock(QString securityPassword, AfterUnlock after)
     const PanelProvidersResponse answer = *m_pendingUnlock;
     setUnlocking(true);
     // Hundreds of thousands of rounds: on a pool thread, so the window keeps drawing.
+    m_unlockCancel = std::make_shared<std::atomic_bool>(false);
     auto future = deriveInPool(securityPassword, *answer.salt,
-                               answer.iterations.value_or(SecCrypto::kDefaultIterations));
+                               answer.iterations.value_or(SecCrypto::kDefaultIterations), m_unlockCancel);
     (void)co_await future;
     if (!self)
         co_return false;
     setUnlocking(false);
+    m_unlockCancel.reset();
     const SecCrypto::KeyResult derived = future.takeResult();
+    // Cancelled by the user: nothing went wrong, so nothing is reported.
+    if (std::get_if<SecCrypto::CryptoError>(&derived)
+        && std::get<SecCrypto::CryptoError>(derived) == SecCrypto::CryptoError::Cancelled)
+        co_return false;
     if (const auto *failure = std::get_if<SecCrypto::CryptoError>(&derived)) {
         setErrorText(SecCrypto::message(*failure));
         co_return false;
@@ -527,7 +558,7 @@ QCoro::Task<bool> AppState::unlock(QString securityPassword, AfterUnlock after)
     const SecCrypto::Key &key = std::get<SecCrypto::Key>(derived);
     const auto playerId = m_identity.playerId();
     if (!playerId) {
-        setErrorText(PanelIdentity::randomFailureText());
+        setErrorText(m_identity.failureText());
         co_return false;
     }
 

@@ -21,6 +21,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -106,10 +107,12 @@ public:
     QCoro::Task<> login(QString host, QString user, QString pass);
     QCoro::Task<> load();
     QCoro::Task<> loadVod(std::optional<QString> categoryId);
-    QCoro::Task<> loadVodCategories();
+    /// Loads the film categories when none are loaded; the failure's German text, or empty.
+    QCoro::Task<QString> loadVodCategories();
     // These hand their result to the caller and swallow failures (empty or absent).
     QCoro::Task<QList<SeriesStream>> loadSeries(std::optional<QString> categoryId);
     QCoro::Task<QList<Category>> seriesCategories();
+    QCoro::Task<XtreamResult<QList<Category>>> seriesCategoriesResult();
     QCoro::Task<std::optional<VodInfoResponse>> vodInfo(VodStream film);
     QCoro::Task<std::optional<SeriesInfoResponse>> seriesInfo(qint64 seriesId);
     /// The same with the failure kept, for a screen that shows it and offers a retry.
@@ -146,6 +149,8 @@ public:
     Q_INVOKABLE void logout();
     Q_INVOKABLE void startPairWithPanel();
     Q_INVOKABLE void startUnlock(const QString &securityPassword);
+    /// Stops a running key derivation; unlock() then ends with false and no error text.
+    Q_INVOKABLE void cancelUnlock();
     /// Drops a message that belongs to an earlier attempt (a refused login when the pairing
     /// sheet opens); an operation that is still running reports as usual.
     Q_INVOKABLE void clearError();
@@ -221,6 +226,8 @@ private:
     PanelIdentity m_identity;
     std::optional<PanelProvidersResponse> m_pendingUnlock;
     bool m_isUnlocking = false;
+    /// Set to stop the running key derivation (shared with its worker).
+    std::shared_ptr<std::atomic_bool> m_unlockCancel;
     const PanelConfig *m_panelConfig = nullptr;
     QNetworkAccessManager *m_panelNetwork = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_ownPanelNetwork;

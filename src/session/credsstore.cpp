@@ -30,8 +30,12 @@ std::optional<XtreamCreds> CredsStore::load()
 {
     if (m_memory)
         return m_memory;
-    if (auto text = m_keychain.string(key())) {
-        if (auto creds = XtreamCreds::fromJson(text->toUtf8()))
+    const KeychainStore::Read stored = m_keychain.read(key());
+    m_readFailed = stored.failed();
+    if (m_readFailed)
+        return std::nullopt;
+    if (stored.found()) {
+        if (auto creds = XtreamCreds::fromJson(stored.text.toUtf8()))
             return creds;
     }
     if (auto data = m_settings.dataValue(key())) {

@@ -18,7 +18,11 @@ public:
     CredsStore(KeychainStore &keychain, SettingsStore &settings);
 
     void save(const XtreamCreds &creds);
+    /// The stored line. When the keychain fails to answer, absent, and a legacy
+    /// line in the settings stays where it is (it must not replace the unread one).
     std::optional<XtreamCreds> load();
+    /// The last load() could not read the keychain.
+    bool readFailed() const { return m_readFailed; }
     /// Deletes the line from the keychain, the legacy settings key and memory.
     void remove();
 
@@ -28,4 +32,5 @@ private:
     KeychainStore &m_keychain;
     SettingsStore &m_settings;
     std::optional<XtreamCreds> m_memory;
+    bool m_readFailed = false;
 };

@@ -74,9 +74,25 @@ std::optional<XtreamCreds> ProfileStore::creds(const QString &profileId) const
 {
     if (const auto it = m_memory.constFind(profileId); it != m_memory.constEnd())
         return *it;
-    if (const auto text = m_keychain.string(credsKey(profileId)))
-        return XtreamCreds::fromJson(text->toUtf8());
+    const KeychainStore::Read stored = m_keychain.read(credsKey(profileId));
+    if (stored.found())
+        return XtreamCreds::fromJson(stored.text.toUtf8());
     return std::nullopt;
+}
+
+ProfileStore::LineState ProfileStore::lineState(const QString &profileId) const
+{
+    if (m_memory.contains(profileId))
+        return LineState::Stored;
+    const KeychainStore::Read stored = m_keychain.read(credsKey(profileId));
+    if (stored.failed())
+        return LineState::Unreadable;
+    return stored.found() && XtreamCreds::fromJson(stored.text.toUtf8()) ? LineState::Stored : LineState::None;
+}
+
+bool ProfileStore::keepsLines() const
+{
+    return m_keychain.available();
 }
 
 void ProfileStore::setCreds(const std::optional<XtreamCreds> &line, const QString &profileId)

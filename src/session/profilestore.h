@@ -51,7 +51,13 @@ public:
     Profile add(const QString &name, const std::optional<QString> &colorHex = std::nullopt);
     /// Removes the profile and deletes its line; an active one leaves no profile active.
     Q_INVOKABLE void remove(const QString &profileId);
+    /// Whether a profile has a line: none, one, or one the keychain failed to give.
+    enum class LineState { None, Stored, Unreadable };
+    LineState lineState(const QString &profileId) const;
+    /// The profile's line; absent without one and when the keychain failed to give it.
     std::optional<XtreamCreds> creds(const QString &profileId) const;
+    /// Lines outlive the app (a keychain keeps them); without one they last for this run.
+    bool keepsLines() const;
     /// Stores the profile's line, or deletes it when none is given.
     void setCreds(const std::optional<XtreamCreds> &line, const QString &profileId);
     Q_INVOKABLE bool hasCreds(const QString &profileId) const { return creds(profileId).has_value(); }

@@ -7,6 +7,7 @@
 #include "platform/settingsstore.h"
 #include "session/appstate.h"
 #include "session/profilestore.h"
+#include "testkeychain.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -141,6 +142,56 @@ private Q_SLOTS:
         QVERIFY(!m_profiles->activeId());
         QVERIFY(!m_keychain->string(ProfileStore::credsKey(kids.id)));
         QCOMPARE(m_app->creds(), std::optional(line(QStringLiteral("kinder"))));
+    }
+
+    // A profile whose line the keychain fails to give keeps that line: it is
+    // neither switched to nor overwritten with the session's, and the screen says why.
+    void unreadableProfileLineIsKept()
+    {
+        TestKeychain keychain(QStringLiteral("test.account.broken.%1").arg(m_round));
+        AppState app(keychain, *m_settings);
+        ProfileStore profiles(keychain, *m_settings);
+        AccountModel model;
+        model.setAppState(&app);
+        model.setProfiles(&profiles);
+        const Profile kids = profiles.add(QStringLiteral("Kinder"));
+        profiles.setCreds(line(QStringLiteral("kinder")), kids.id);
+        app.switchLine(line(QStringLiteral("anna")));
+        if (!keychain.available())
+            QSKIP("needs a keychain to fail");
+
+        keychain.failReads = true;
+        const QVariantMap row = model.profileRows().at(0).toMap();
+        QVERIFY(row.value(QStringLiteral("lineUnreadable")).toBool());
+        QVERIFY(model.chooseProfile(kids.id));
+        QCOMPARE(model.profileMessage(), KeychainStore::readFailedText());
+        QVERIFY(!profiles.activeId());
+        QCOMPARE(app.creds(), std::optional(line(QStringLiteral("anna"))));
+
+        keychain.failReads = false;
+        QCOMPARE(profiles.creds(kids.id), std::optional(line(QStringLiteral("kinder"))));
+    }
+
+    // Without a keychain a profile's line ends with the run; the session's
+    // line goes there only when the user says so.
+    void lostProfileLineIsAskedFor()
+    {
+        TestKeychain keychain(QStringLiteral("test.account.none.%1").arg(m_round));
+        keychain.missing = true;
+        AppState app(keychain, *m_settings);
+        ProfileStore profiles(keychain, *m_settings);
+        AccountModel model;
+        model.setAppState(&app);
+        model.setProfiles(&profiles);
+        const Profile kids = profiles.add(QStringLiteral("Kinder"));
+        app.switchLine(line(QStringLiteral("anna")));
+
+        QVERIFY(!model.chooseProfile(kids.id));
+        QVERIFY(!profiles.hasCreds(kids.id));
+        QVERIFY(!profiles.activeId());
+        model.adoptCurrentLine(kids.id);
+        QCOMPARE(profiles.creds(kids.id), std::optional(line(QStringLiteral("anna"))));
+        QCOMPARE(profiles.activeId(), std::optional(kids.id));
     }
 
     void createProfile()

@@ -2,6 +2,7 @@
 #include "panel/playeridentity.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
+#include "testkeychain.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -149,6 +150,32 @@ private Q_SLOTS:
         QVERIFY(!m_keychain->string(PanelIdentity::playerIdKey()));
         QVERIFY(!m_keychain->string(PanelIdentity::pairingPasswordKey()));
         QVERIFY(!m_keychain->string(PanelIdentity::sourceKey()));
+    }
+
+    // A keychain that fails to answer is not an empty one: nothing is drawn
+    // or stored over the values the panel knows, and the reason is given.
+    void unreadableKeychainChangesNothing()
+    {
+        if (!withKeyring())
+            QSKIP("needs a keychain to fail");
+        PanelIdentity first(*m_keychain, *m_settings, [] { return QString(); });
+        const auto id = first.playerId();
+        const auto password = first.pairingPassword();
+        QVERIFY(id && password);
+
+        TestKeychain broken(m_keychain->service());
+        broken.failReads = true;
+        int randomCalls = 0;
+        PanelIdentity identity(broken, *m_settings, [] { return QStringLiteral("model=Other"); }, counting(&randomCalls));
+        QVERIFY(!identity.playerId());
+        QCOMPARE(identity.failureText(), KeychainStore::readFailedText());
+        QVERIFY(!identity.pairingPassword());
+        QCOMPARE(identity.failureText(), KeychainStore::readFailedText());
+        QCOMPARE(randomCalls, 0);
+
+        PanelIdentity nextRun(*m_keychain, *m_settings);
+        QCOMPARE(nextRun.playerId(), id);
+        QCOMPARE(nextRun.pairingPassword(), password);
     }
 
     void legacySettingsValuesMove()

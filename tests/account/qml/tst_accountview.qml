@@ -58,6 +58,11 @@ Item {
                 testParental.disable("2468")
         }
 
+        function test_titleKeepsClearOfTheTopEdge() {
+            const title = findChild(view.header, "titleLabel")
+            verify(title.mapToItem(view, 0, 0).y >= 8, "title at " + title.mapToItem(view, 0, 0).y)
+        }
+
         function test_panelShowsTheLine() {
             compare(findChild(child("adresseRow"), "value").text, testAppState.creds.normalizedHost)
             compare(findChild(child("benutzerRow"), "value").text, "demo")
@@ -142,8 +147,19 @@ Item {
             tryVerify(() => findChild(view, "locked_999999") !== null)
             // A channel not in the list is named by its number.
             compare(findChild(child("locked_999999"), "lockedLabel").text, "Sender 999999")
+            // The lock comes off only with the PIN.
             press("unlock_999999")
+            const sheet = child("unlockSheet")
+            tryVerify(() => sheet.opened)
+            const gate = sheet.contentItem
+            verify(testParental.isLocked(999999))
+            const pinField = findChild(gate, "pinField")
+            tryVerify(() => pinField.activeFocus)
+            for (const c of "2468")
+                keyClick(c)
+            mouseClick(findChild(gate, "unlockButton"))
             tryVerify(() => findChild(view, "locked_999999") === null)
+            tryVerify(() => !sheet.visible)
             verify(testParental.isEnabled)
 
             typeInto("disablePinField", "1111")

@@ -68,7 +68,7 @@ Item {
         function test_namesAreShownAsTyped_data() {
             return [
                 { tag: "angle brackets", name: "Sport <HD>" },
-                { tag: "image tag", name: "Kino <img src=\"http://127.0.0.1:9/x.png\"> Nacht" },
+                { tag: "image tag", name: "<img src=x>" },
             ]
         }
         function test_namesAreShownAsTyped(data) {
