@@ -327,7 +327,8 @@ void SimplePlayer::naechsteStarten()
     // The next episode starts at its beginning whatever was stored for it.
     m_playback.load(next->url, 0);
     starteAbspannErkennung();
-    planeAusblenden();
+    // The controls were hidden during the credits: show which item now plays, as at the start.
+    zeigen();
 }
 
 void SimplePlayer::abspannGefunden()

@@ -206,9 +206,12 @@ private Q_SLOTS:
             return SimplePlayer::NaechsteFolge{m_streams.episode(2), QStringLiteral("Folge 2")};
         });
         player.setCountdownTickMs(20);
+        player.setAusblendenMs(50);
         player.start(m_streams.episode(1), QStringLiteral("Folge 1"), 72);
         QVERIFY(player.creditsWatcher() && player.creditsWatcher()->laeuft());
         QTRY_VERIFY_WITH_TIMEOUT(player.playback()->position() > 72.5, 15000);
+        QTRY_VERIFY(!player.showControls());
+        player.setAusblendenMs(60000); // once shown again, they stay while this test looks
 
         player.abspannGefunden();
         QVERIFY(player.abspannErkannt());
@@ -218,6 +221,8 @@ private Q_SLOTS:
         QCOMPARE(order, QStringList({"bericht 1 100", "gefragt"}));
         QVERIFY(!player.abspannErkannt());
         QVERIFY(!player.reported());
+        // The controls come up to name the item that now plays.
+        QVERIFY(player.showControls());
         // The next item starts at its beginning, watched for credits afresh.
         QVERIFY(player.playback()->position() < 1.0);
         QVERIFY(player.creditsWatcher()->laeuft());
