@@ -424,12 +424,13 @@ bool E2eApp::click(QQuickItem *target, QPointF at)
     return clickOn([guard] { return guard.data(); }, target ? target->objectName() : QStringLiteral("?"), at);
 }
 
-bool E2eApp::clickOn(const std::function<QQuickItem *()> &locate, const QString &what, QPointF at)
+bool E2eApp::waitSteady(const std::function<QQuickItem *()> &locate, const QString &what, QPointer<QQuickItem> &target)
 {
     // Found afresh on every look (a list that reloads makes its rows anew),
     // and still for a moment, as a user sees it before aiming: a list that is
-    // filling in or a sheet that slides in moves it away from the pointer.
-    QPointer<QQuickItem> target;
+    // filling in, a sheet that slides in or a row laid out anew when a mode
+    // shows more of it moves it away from the pointer.
+    target = nullptr;
     QRectF last;
     int stillFor = 0;
     QString why;
@@ -456,10 +457,18 @@ bool E2eApp::clickOn(const std::function<QQuickItem *()> &locate, const QString 
                 }
                 return stillFor >= 3;
             },
-            QStringLiteral("“%1” shown, enabled and still to click").arg(what))) {
+            QStringLiteral("“%1” shown, enabled and still").arg(what))) {
         qWarning().noquote() << "  last seen:" << why;
         return false;
     }
+    return true;
+}
+
+bool E2eApp::clickOn(const std::function<QQuickItem *()> &locate, const QString &what, QPointF at)
+{
+    QPointer<QQuickItem> target;
+    if (!waitSteady(locate, what, target))
+        return false;
     const QPointF point = at.x() >= 0 ? target->mapToScene(at) : visibleSceneRect(target).center();
     if (!isPointOnItem(target, point)) {
         reportFailure(QStringLiteral("a click point on “%1” inside the window").arg(what));
@@ -491,20 +500,30 @@ bool E2eApp::clickAtFraction(const QString &objectName, qreal fx, qreal fy)
 
 bool E2eApp::drag(QQuickItem *from, QQuickItem *to, qreal fy)
 {
-    if (!isShown(from) || !isShown(to)) {
-        reportFailure(QStringLiteral("both ends of a drag shown"));
+    // Both ends still first: a handle that has just appeared sits where its
+    // row places it only once the row is laid out again.
+    const QPointer<QQuickItem> fromItem(from);
+    const QPointer<QQuickItem> toItem(to);
+    QPointer<QQuickItem> start;
+    QPointer<QQuickItem> end;
+    if (!waitSteady([&] { return fromItem.data(); }, QStringLiteral("the start of a drag"), start)
+        || !waitSteady([&] { return toItem.data(); }, QStringLiteral("the end of a drag"), end))
+        return false;
+    const QPointF startPoint = visibleSceneRect(start).center();
+    if (!isPointOnItem(start, startPoint)) {
+        reportFailure(QStringLiteral("a press point on the start of a drag"));
         return false;
     }
-    const QPoint start = visibleSceneRect(from).center().toPoint();
-    const QPoint end = to->mapToScene(QPointF(to->width() / 2, to->height() * fy)).toPoint();
-    QTest::mouseMove(window(), start);
-    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint a = startPoint.toPoint();
+    const QPoint b = end->mapToScene(QPointF(end->width() / 2, end->height() * fy)).toPoint();
+    QTest::mouseMove(window(), a);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, a);
     constexpr int kSteps = 12;
     for (int i = 1; i <= kSteps; ++i) {
-        QTest::mouseMove(window(), start + (end - start) * i / kSteps);
+        QTest::mouseMove(window(), a + (b - a) * i / kSteps);
         QTest::qWait(16);
     }
-    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, end);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, b);
     return true;
 }
 

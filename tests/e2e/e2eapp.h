@@ -97,8 +97,9 @@ public:
     bool clickText(const QString &text);
     /// A click at a fraction of the item's width and height (0.5, 0.5 is the centre).
     bool clickAtFraction(const QString &objectName, qreal fx, qreal fy);
-    /// Presses on `from`, moves in steps to the centre of `to` (an item, placed
-    /// a fraction `fy` of its height down), and releases there.
+    /// Once both are shown and still, presses on `from`, moves in steps to the
+    /// centre of `to` (an item, placed a fraction `fy` of its height down), and
+    /// releases there.
     bool drag(QQuickItem *from, QQuickItem *to, qreal fy = 0.5);
     /// Moves the mouse over the item (twice, a few pixels apart: a real move, not only an entry).
     bool hover(const QString &objectName);
@@ -117,6 +118,9 @@ private:
     QRectF visibleSceneRect(QQuickItem *item) const;
     bool isShown(QQuickItem *item) const;
     bool isPointOnItem(QQuickItem *item, QPointF scenePoint) const;
+    /// Waits until `locate` finds an item that is shown, enabled, outside a
+    /// scrolling list and still for a few looks; `target` gets it.
+    bool waitSteady(const std::function<QQuickItem *()> &locate, const QString &what, QPointer<QQuickItem> &target);
     QImage pictureOf(QQuickItem *item) const;
 
     QTemporaryDir m_dataDir;
