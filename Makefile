@@ -62,8 +62,9 @@ package: build
 	@appstreamcli validate --no-net src/app/de.orvanta.player.metainfo.xml
 	@cd $(BUILD) && cpack -G DEB
 
+# FAULTS cuts the demo provider's network on a schedule: make demo FAULTS=outage=30+15/35
 demo: build
-	@bash scripts/demo $(BUILD)
+	@FAULTS='$(FAULTS)' bash scripts/demo $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -6,6 +6,7 @@
 #include "platform/apppaths.h"
 #include "platform/logging.h"
 #include "platform/redact.h"
+#include "platform/retrytimer.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,35 @@ QString replyErrorText(QNetworkReply *reply)
         return QStringLiteral("Die sichere Verbindung zum Server ist fehlgeschlagen.");
     default:
         return reply->errorString();
+    }
+}
+
+/// Whether a failed transfer may work when tried again: the line or the
+/// server's moment, not the address or the account.
+bool worthRetrying(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 500 || status == 408 || status == 429)
+        return true;
+    if (status >= 400)
+        return false;
+    switch (reply->error()) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::HostNotFoundError: // a name server that went with the line
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -173,8 +203,51 @@ DownloadsStore::~DownloadsStore()
         }
     }
     m_hls.clear();
+    for (auto it = m_retries.cbegin(); it != m_retries.cend(); ++it) {
+        if (DownloadEntry *e = find(it.key())) {
+            e->errorText = interruptedText();
+            changed = true;
+        }
+    }
     if (changed)
         saveIndex();
+}
+
+bool DownloadsStore::waitsForRetry(const QString &id) const
+{
+    const RetryTimer *r = m_retries.value(QUuid::fromString(id));
+    return r && r->isWaiting();
+}
+
+void DownloadsStore::retryLater(const QUuid &id)
+{
+    if (const DownloadEntry *e = find(id))
+        m_retryMark[id] = std::max(m_retryMark.value(id), e->bytesReceived);
+    RetryTimer *&retry = m_retries[id];
+    if (!retry) {
+        retry = new RetryTimer(m_retryLimits, this);
+        connect(retry, &RetryTimer::tryAgain, this, [this, id] {
+            DownloadEntry *e = find(id);
+            if (!e || m_plain.contains(id))
+                return;
+            qCInfo(lcOffline).noquote() << "download: try again" << redact(QUrl(e->remoteURL));
+            startFile(*e, true);
+        });
+        connect(retry, &RetryTimer::gaveUp, this, [this, id] {
+            dropRetry(id);
+            fail(id, interruptedText());
+        });
+    }
+    retry->broke();
+}
+
+void DownloadsStore::dropRetry(const QUuid &id)
+{
+    m_retryMark.remove(id);
+    if (RetryTimer *retry = m_retries.take(id)) {
+        retry->cancel();
+        retry->deleteLater();
+    }
 }
 
 int DownloadsStore::indexOf(const QUuid &id) const
@@ -458,6 +531,9 @@ void DownloadsStore::plainDataArrived(PlainTransfer *t)
             return;
         }
         t->written += n;
+        // The file grows past where it broke: the next break gets its tries afresh.
+        if (RetryTimer *retry = m_retries.value(t->id); retry && retry->isBroken() && t->written > m_retryMark.value(t->id))
+            retry->recovered();
     }
     if (DownloadEntry *e = find(t->id)) {
         e->bytesReceived = t->written;
@@ -476,7 +552,10 @@ void DownloadsStore::plainFinished(PlainTransfer *t)
     }
     if (t->reply->error() != QNetworkReply::NoError) {
         t->file.close();
-        fail(t->id, replyErrorText(t->reply));
+        if (worthRetrying(t->reply))
+            retryLater(t->id);
+        else
+            fail(t->id, replyErrorText(t->reply));
         return;
     }
     // An empty body brings no readyRead; the last bytes may still be waiting.
@@ -488,6 +567,12 @@ void DownloadsStore::plainFinished(PlainTransfer *t)
     if (!t->begun) {
         const int status = t->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         fail(t->id, QStringLiteral("Der Server hat keine Datei geliefert (HTTP %1).").arg(status));
+        return;
+    }
+    if (t->expected && t->written < *t->expected) {
+        // The connection ended early without an error: continue where it stopped.
+        t->file.close();
+        retryLater(t->id);
         return;
     }
     if (t->expected && t->written != *t->expected) {
@@ -511,6 +596,7 @@ void DownloadsStore::plainFinished(PlainTransfer *t)
         fail(t->id, savingFailedText(part.errorString()));
         return;
     }
+    dropRetry(t->id);
     e->isFinished = true;
     e->errorText = std::nullopt;
     e->bytesReceived = t->written;
@@ -524,6 +610,7 @@ void DownloadsStore::startHls(DownloadEntry &entry)
     QDir().mkpath(m_directory);
     auto *job = new RemuxJob(this);
     job->setMinimumVariantBitrate(kMinimumBitrate);
+    job->setRetryLimits(m_retryLimits);
     if (!job->start(QUrl(entry.remoteURL), pathOf(partialName(entry.fileName)))) {
         delete job;
         fail(entry.id, hlsStartText());
@@ -577,7 +664,9 @@ void DownloadsStore::hlsFinished(RemuxJob *job)
         return;
     }
     QFile::remove(job->outputFile());
-    if (job->outcome() == RemuxJob::Outcome::Failed)
+    if (job->gaveUp())
+        fail(id, interruptedText());
+    else if (job->outcome() == RemuxJob::Outcome::Failed)
         fail(id, job->errorText());
     else if (!job->wroteMedia())
         fail(id, QStringLiteral("Der Stream hat keine Daten geliefert."));
@@ -594,6 +683,7 @@ void DownloadsStore::dropAndFail(PlainTransfer *t, const QString &text)
 // `id` is a copy: aborting the reply below may delete the transfer it came from.
 void DownloadsStore::fail(QUuid id, const QString &text)
 {
+    dropRetry(id);
     if (PlainTransfer *t = m_plain.value(id)) {
         // Our side ended it: the reply's own report must not overwrite the reason.
         t->dropped = true;
@@ -612,6 +702,7 @@ void DownloadsStore::fail(QUuid id, const QString &text)
 
 void DownloadsStore::stopTransfer(const QUuid &id)
 {
+    dropRetry(id);
     if (PlainTransfer *t = m_plain.value(id)) {
         t->dropped = true;
         t->reply->abort();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "offline/downloadentry.h"
+#include "platform/retrypolicy.h"
 
 #include <QHash>
 #include <QList>
@@ -16,6 +17,7 @@
 
 class QNetworkAccessManager;
 class RemuxJob;
+class RetryTimer;
 
 /// Free and total bytes of the volume holding the app's data, and the bytes
 /// taken by the items directly inside the downloads folder.
@@ -101,6 +103,10 @@ public:
     /// Replaces the query of the downloads volume's free and total bytes
     /// (tests, and the screenshot tour's low-storage state).
     void setStorageProbe(std::function<std::pair<qint64, qint64>()> probe) { m_storageProbe = std::move(probe); }
+    /// How a broken transfer is retried before "Download unterbrochen." (tests shorten the waits).
+    void setRetryLimits(const RetryPolicy::Limits &limits) { m_retryLimits = limits; }
+    /// Whether the entry's transfer broke and waits for its next try.
+    bool waitsForRetry(const QString &id) const;
 
 signals:
     void itemsChanged();
@@ -130,6 +136,9 @@ private:
     /// Fails the entry of a transfer that our side ends; its own report is then only cleanup.
     void dropAndFail(PlainTransfer *t, const QString &text);
     void stopTransfer(const QUuid &id);
+    /// A transfer broke for a network reason: tries again later, or fails for good.
+    void retryLater(const QUuid &id);
+    void dropRetry(const QUuid &id);
     std::pair<qint64, qint64> storage() const;
 
     QString m_directory;
@@ -138,6 +147,11 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     QHash<QUuid, PlainTransfer *> m_plain;
     QHash<QUuid, RemuxJob *> m_hls;
+    QHash<QUuid, RetryTimer *> m_retries;
+    /// Bytes the entry had reached when its transfer last broke; only bytes past
+    /// it count as progress that earns fresh tries.
+    QHash<QUuid, qint64> m_retryMark;
+    RetryPolicy::Limits m_retryLimits = RetryPolicy::downloads();
     /// Progress is written and published at this pace, state changes at once.
     QTimer m_progressTimer;
     std::function<std::pair<qint64, qint64>()> m_storageProbe;

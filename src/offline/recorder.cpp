@@ -84,6 +84,9 @@ void Recorder::start(const QUrl &url, const QString &title)
     const QString workFolder = workRoot() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString package = workFolder + QLatin1Char('/') + name + kPackageSuffix;
     auto *job = new RemuxJob(this);
+    // A dropped line is waited out with the file kept open; the recording goes
+    // on into the same file with a gap where the line was away.
+    job->setRetryLimits(m_retryLimits);
     if (!QDir().mkpath(package) || !job->start(url, package + QLatin1Char('/') + name + QStringLiteral(".ts"))) {
         delete job;
         QDir(workFolder).removeRecursively();
@@ -94,6 +97,14 @@ void Recorder::start(const QUrl &url, const QString &title)
     connect(job, &RemuxJob::progress, this, [this, job](double seconds) {
         if (job == m_job)
             setRecordedSeconds(seconds);
+    });
+    connect(job, &RemuxJob::reconnected, this, [this, job](double gap) {
+        auto it = m_pending.find(job);
+        if (it == m_pending.end())
+            return;
+        it->gaps.append(gap);
+        if (job == m_job)
+            setMessage(QStringLiteral("Verbindung wieder da – die Aufnahme läuft weiter (Lücke von %1).").arg(dauerText(gap)));
     });
     connect(job, &RemuxJob::finished, this, [this, job] { jobFinished(job); });
     m_job = job;
@@ -119,7 +130,7 @@ void Recorder::jobFinished(RemuxJob *job)
     case RemuxJob::Outcome::Completed:
     case RemuxJob::Outcome::Stopped:
         if (job->wroteMedia()) {
-            if (finish(pending.name, package))
+            if (finish(pending.name, package, lueckenText(pending.gaps)))
                 QDir(pending.workFolder).removeRecursively();
         } else {
             // Stopped before anything arrived: like a cancellation, no message.
@@ -140,9 +151,13 @@ void Recorder::jobFinished(RemuxJob *job)
         }
         if (!kept.isEmpty() || !job->wroteMedia())
             QDir(pending.workFolder).removeRecursively();
-        QString text = QStringLiteral("Aufnahme abgebrochen: ") + job->errorText();
+        const QString reason = job->gaveUp()
+            ? QStringLiteral("Die Verbindung zum Anbieter war %1 lang unterbrochen.")
+                  .arg(dauerText(double(m_retryLimits.giveUpAfter.count()) / 1000.0))
+            : job->errorText();
+        QString text = QStringLiteral("Aufnahme abgebrochen: ") + reason;
         if (!kept.isEmpty())
-            text += QStringLiteral(" Bis dahin aufgenommen und gespeichert: ") + kept;
+            text += QStringLiteral(" Bis dahin aufgenommen und gespeichert: ") + kept + lueckenText(pending.gaps);
         setMessage(text);
         break;
     }
@@ -167,12 +182,39 @@ QString Recorder::moveIntoRecordings(const QString &name, const QString &package
     return moved ? saved : QString();
 }
 
-bool Recorder::finish(const QString &name, const QString &package)
+QString Recorder::dauerText(double seconds)
+{
+    const qint64 s = qMax<qint64>(1, qRound64(seconds));
+    if (s < 60)
+        return QStringLiteral("%1 s").arg(s);
+    if (s % 60 == 0)
+        return QStringLiteral("%1 min").arg(s / 60);
+    return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
+}
+
+QString Recorder::lueckenText(const QList<double> &gaps)
+{
+    if (gaps.isEmpty())
+        return {};
+    if (gaps.size() == 1)
+        return QStringLiteral(" (Lücke von %1 nach einem Verbindungsabbruch)").arg(dauerText(gaps.first()));
+    double total = 0;
+    QStringList each;
+    for (double g : gaps) {
+        total += g;
+        each.append(dauerText(g));
+    }
+    return QStringLiteral(" (%1 Lücken nach Verbindungsabbrüchen: %2, zusammen %3)")
+        .arg(gaps.size())
+        .arg(each.join(QStringLiteral(", ")), dauerText(total));
+}
+
+bool Recorder::finish(const QString &name, const QString &package, const QString &suffix)
 {
     const QString saved = moveIntoRecordings(name, package);
     const bool moved = !saved.isEmpty();
     if (moved) {
-        setMessage(QStringLiteral("Aufnahme gespeichert: ") + saved);
+        setMessage(QStringLiteral("Aufnahme gespeichert: ") + saved + suffix);
     } else {
         qCWarning(lcOffline) << "could not move a recording into" << recordingsDirectory();
         setMessage(QStringLiteral("Aufnahme beendet, aber Datei nicht verschiebbar."));

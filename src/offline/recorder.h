@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/retrypolicy.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -53,6 +55,11 @@ public:
     /// Ends the running recording; what was recorded so far is saved.
     Q_INVOKABLE void stop();
 
+    /// How a dropped line is waited out before the recording ends (tests shorten it).
+    void setRetryLimits(const RetryPolicy::Limits &limits) { m_retryLimits = limits; }
+    /// "15 s", "2 min 5 s": the length of a gap as the messages give it.
+    static QString dauerText(double seconds);
+
 signals:
     void isRecordingChanged();
     void currentTitleChanged();
@@ -65,13 +72,16 @@ private:
     struct Pending {
         QString name;       ///< package name without ".movpkg"
         QString workFolder; ///< holds "<name>.movpkg" until it is moved
+        QList<double> gaps; ///< seconds the line was away, one per reconnect
     };
+    /// " (Lücke von 15 s nach einem Verbindungsabbruch)" and the like; empty without gaps.
+    static QString lueckenText(const QList<double> &gaps);
     void jobFinished(RemuxJob *job);
     /// Moves a package into "Aufnahmen" under a name no other recording has;
     /// the name used, empty when the move failed.
     QString moveIntoRecordings(const QString &name, const QString &package);
     /// Moves a package into "Aufnahmen" and reports it; true on success.
-    bool finish(const QString &name, const QString &package);
+    bool finish(const QString &name, const QString &package, const QString &suffix = {});
     void recoverLeftovers();
     void setRecording(bool recording, const QString &title);
     void setMessage(const QString &message);
@@ -85,4 +95,5 @@ private:
     QPointer<RemuxJob> m_job;
     /// Every job not yet finished, including ones stop() is still closing.
     QHash<RemuxJob *, Pending> m_pending;
+    RetryPolicy::Limits m_retryLimits = RetryPolicy::streams();
 };

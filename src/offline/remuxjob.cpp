@@ -110,6 +110,7 @@ struct RemuxJob::Result {
     QString errorText;
     double seconds = 0;
     bool wroteMedia = false;
+    bool gaveUp = false;
 };
 
 RemuxJob::RemuxJob(QObject *parent)
@@ -154,7 +155,8 @@ bool RemuxJob::start(const QUrl &source, const QString &outputFile)
     QByteArray output = "file:" + QFile::encodeName(outputFile);
     QByteArray url = source.toEncoded();
     const qint64 minimumBitrate = m_minimumBitrate;
-    m_worker = std::thread([this, url, output, minimumBitrate] { run(url, output, minimumBitrate); });
+    const auto retry = m_retryLimits;
+    m_worker = std::thread([this, url, output, minimumBitrate, retry] { run(url, output, minimumBitrate, retry); });
     return true;
 }
 
@@ -185,10 +187,12 @@ void RemuxJob::complete(const Result &result)
     m_errorText = result.errorText;
     m_seconds = result.seconds;
     m_wroteMedia = result.wroteMedia;
+    m_gaveUp = result.gaveUp;
     emit finished();
 }
 
-void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate)
+void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate,
+                   std::optional<RetryPolicy::Limits> retry)
 {
     Result result;
     auto post = [this](const Result &r) {
@@ -213,6 +217,14 @@ void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate)
     }
     raw->interrupt_callback = {interruptRequested, &m_stopRequested};
     guard.install(raw);
+    if (retry) {
+        guard.setRetry(*retry, &m_stopRequested, [this](double gap) {
+            QMetaObject::invokeMethod(this, [this, gap] {
+                if (m_running)
+                    emit reconnected(gap);
+            }, Qt::QueuedConnection);
+        });
+    }
     Options inOpts;
     // Nested opens (playlists, segments, keys) inherit this list, so a
     // playlist cannot point the reader at local files or other protocols.
@@ -220,6 +232,7 @@ void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate)
     inOpts.set("rw_timeout", "15000000");
     int err = avformat_open_input(&raw, source.constData(), nullptr, inOpts.ptr());
     if (err < 0) {
+        result.gaveUp = guard.gaveUpWith().has_value();
         fail(err);
         return;
     }
@@ -242,6 +255,11 @@ void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate)
     // A write error is never the stop we asked for.
     if (copied.error < 0 && copied.fromWriting) {
         fail(copied.error, false);
+    } else if (const auto err = guard.gaveUpWith(); err && !m_stopRequested) {
+        // The reader may take a source it could not reach again for its end;
+        // a copy cut short that way is a failure.
+        result.gaveUp = true;
+        fail(*err, false);
     } else if (copied.copied && m_stopRequested) {
         result.outcome = Outcome::Stopped;
         post(result);

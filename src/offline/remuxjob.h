@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/retrypolicy.h"
+
 #include <QObject>
 #include <QList>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 /// Copies the streams of an HLS (or any HTTP) source into one MPEG-TS file
@@ -35,6 +38,9 @@ public:
     /// above `bitsPerSecond`, or the highest when none reaches it. Without
     /// this (0), the variant with the best video is read. Set before start().
     void setMinimumVariantBitrate(qint64 bitsPerSecond) { m_minimumBitrate = bitsPerSecond; }
+    /// Opens of playlists and segments that fail for a network reason are
+    /// tried again by `limits`; the file stays open meanwhile. Set before start().
+    void setRetryLimits(const RetryPolicy::Limits &limits) { m_retryLimits = limits; }
     /// Index of the variant that rule picks from `bitrates`; -1 for none.
     static int chooseVariant(const QList<qint64> &bitrates, qint64 minimum);
 
@@ -58,17 +64,21 @@ public:
     /// Whether at least one packet reached the file.
     bool wroteMedia() const { return m_wroteMedia; }
     QString outputFile() const { return m_outputFile; }
+    /// The job failed because the retries of a broken connection ran out.
+    bool gaveUp() const { return m_gaveUp; }
     /// Length of the whole source when it is known (a finished playlist), else 0.
     /// Known from the first progress() on.
     double sourceDuration() const { return m_sourceDuration; }
 
 signals:
     void progress(double seconds);
+    /// The source was unreachable for `gapSeconds` and is read again.
+    void reconnected(double gapSeconds);
     void finished();
 
 private:
     struct Result;
-    void run(QByteArray source, QByteArray output, qint64 minimumBitrate);
+    void run(QByteArray source, QByteArray output, qint64 minimumBitrate, std::optional<RetryPolicy::Limits> retry);
     void report(double seconds);
     void complete(const Result &result);
 
@@ -83,4 +93,6 @@ private:
     double m_sourceDuration = 0;
     qint64 m_minimumBitrate = 0;
     bool m_wroteMedia = false;
+    bool m_gaveUp = false;
+    std::optional<RetryPolicy::Limits> m_retryLimits;
 };

@@ -176,15 +176,49 @@ FocusScope {
         // Material colours its controls from the accent, other styles from the palette.
         Material.accent: "white"
         palette.dark: "white"
-        running: live.nutzeVlc ? live.vlc.isBuffering
-                               : (!live.hatSystemPlayer && live.errorText === "")
+        running: !live.verbindungUnterbrochen && !live.aufgegeben
+                 && (live.nutzeVlc ? live.vlc.isBuffering
+                                   : (!live.hatSystemPlayer && live.errorText === ""))
         visible: running
+    }
+
+    // Over the last picture while the player reconnects by itself.
+    Rectangle {
+        objectName: "unterbrochen"
+        anchors.centerIn: parent
+        visible: live.verbindungUnterbrochen
+        radius: 12
+        color: Qt.rgba(0, 0, 0, 0.6)
+        width: unterbrochenText.width + 32
+        height: unterbrochenText.height + 24
+        Column {
+            id: unterbrochenText
+            anchors.centerIn: parent
+            spacing: 4
+            Text {
+                objectName: "unterbrochenText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Verbindung unterbrochen – neuer Versuch …"
+                color: "white"
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "versuchText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Versuch %1".arg(live.versuch)
+                color: Qt.rgba(1, 1, 1, 0.75)
+                font.pixelSize: 12
+            }
+        }
     }
 
     Column {
         id: fehler
-        readonly property string text: live.nutzeVlc ? live.vlc.errorText
-                                                     : (live.hatSystemPlayer ? "" : live.errorText)
+        readonly property string text: live.verbindungUnterbrochen ? ""
+                                       : live.aufgegeben ? live.errorText
+                                       : live.nutzeVlc ? live.vlc.errorText
+                                       : (live.hatSystemPlayer ? "" : live.errorText)
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 12
@@ -208,6 +242,17 @@ FocusScope {
     MouseArea {
         anchors.fill: parent
         onDoubleClicked: root.vollbildUmschalten()
+    }
+
+    // After the tries ran out; above the picture's mouse area so it takes the click.
+    Button {
+        objectName: "erneutVersuchen"
+        anchors.top: fehler.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: live.aufgegeben
+        text: "Erneut versuchen"
+        onClicked: live.erneutVersuchen()
     }
 
     component RundKnopf: AbstractButton {

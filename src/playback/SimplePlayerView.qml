@@ -197,16 +197,47 @@ FocusScope {
         objectName: "spinner"
         anchors.centerIn: parent
         palette.dark: "white"
-        running: root.playback.isBuffering
+        running: root.playback.isBuffering && !player.verbindungUnterbrochen
         visible: running
     }
 
+    // Over the last picture while the player reconnects to continue where it was.
+    Rectangle {
+        objectName: "unterbrochen"
+        anchors.centerIn: parent
+        visible: player.verbindungUnterbrochen
+        radius: 12
+        color: Qt.rgba(0, 0, 0, 0.6)
+        width: unterbrochenText.width + 32
+        height: unterbrochenText.height + 24
+        Column {
+            id: unterbrochenText
+            anchors.centerIn: parent
+            spacing: 4
+            Text {
+                objectName: "unterbrochenText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Verbindung unterbrochen – neuer Versuch …"
+                color: "white"
+                font.pixelSize: Theme.body
+                font.weight: Font.DemiBold
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Versuch %1".arg(player.versuch)
+                color: Qt.rgba(1, 1, 1, 0.75)
+                font.pixelSize: Theme.caption
+            }
+        }
+    }
+
     Column {
+        id: fehler
         objectName: "fehler"
         anchors.centerIn: parent
         width: parent.width - 48
         spacing: 10
-        visible: root.playback.errorText !== ""
+        visible: player.aufgegeben || (root.playback.errorText !== "" && !player.verbindungUnterbrochen)
         Icon {
             anchors.horizontalCenter: parent.horizontalCenter
             name: "exclamationmark.triangle"
@@ -216,7 +247,8 @@ FocusScope {
         Text {
             textFormat: Text.PlainText
             width: parent.width
-            text: root.playback.errorText
+            text: root.playback.errorText !== "" ? root.playback.errorText
+                                                 : "Dieser Stream lässt sich nicht wiedergeben."
             color: "white"
             font.pixelSize: Theme.body
             wrapMode: Text.WordWrap
@@ -390,6 +422,17 @@ FocusScope {
                 }
             }
         }
+    }
+
+    // After the tries ran out; above the tap layer so it takes the click.
+    Button {
+        objectName: "erneutVersuchen"
+        anchors.top: fehler.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: player.aufgegeben
+        text: "Erneut versuchen"
+        onClicked: player.erneutVersuchen()
     }
 
     Item {

@@ -1,12 +1,15 @@
 #include "liveplayer.h"
 
+#include "platform/logging.h"
 #include "qtsystemplayer.h"
+#include "vlcframesink.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -25,7 +28,15 @@ bool isDefaultIgnorable(char32_t c)
 
 LivePlayer::LivePlayer(QObject *parent)
     : QObject(parent)
+    , m_vlc(std::make_unique<VlcPlayback>())
 {
+    m_lebenszeichen.setInterval(kLebenszeichenMs);
+    connect(&m_lebenszeichen, &QTimer::timeout, this, &LivePlayer::pruefeLebenszeichen);
+    m_versuchTimer.setSingleShot(true);
+    m_versuchTimer.setInterval(kVersuchMs);
+    connect(&m_versuchTimer, &QTimer::timeout, this, &LivePlayer::versuchGescheitert);
+    connect(&m_retry, &RetryTimer::tryAgain, this, &LivePlayer::versuchen);
+    connect(&m_retry, &RetryTimer::gaveUp, this, &LivePlayer::aufgeben);
     m_watchdog.setInterval(kWatchdogMs);
     connect(&m_watchdog, &QTimer::timeout, this, &LivePlayer::pruefeWiedergabe);
     m_fortschrittTimer.setInterval(15000);
@@ -119,12 +130,19 @@ void LivePlayer::start()
 {
     ++m_generation;
     setPausiert(false);
+    m_nachPauseNeu = false;
+    // Tries for the channel shown before end here; this one starts afresh.
+    wiederverbindungBeenden();
+    m_hatGespielt = false;
+    m_letztesBild = 0;
+    m_letztePosition = -1;
     if (!m_streamUrl.isValid() || m_streamUrl.isEmpty()) {
         setErrorText(QStringLiteral("Ungültige Stream-Adresse."));
     } else if (m_nutzeVlc) {
         // libVLC took over for good: the next channel goes straight to it.
         setErrorText({});
-        m_vlc.load(m_streamUrl, 0);
+        m_vlc->load(m_streamUrl, 0);
+        m_lebenszeichen.start();
     } else {
         setErrorText({});
         m_startZeit = m_clock();
@@ -135,6 +153,7 @@ void LivePlayer::start()
         m_player->play();
         emit hatSystemPlayerChanged();
         starteWatchdog();
+        m_lebenszeichen.start();
     }
     fortschrittAktualisieren();
     m_fortschrittTimer.start();
@@ -186,7 +205,7 @@ void LivePlayer::setLautstaerke(double lautstaerke)
     lautstaerke = std::isfinite(lautstaerke) ? std::clamp(lautstaerke, 0.0, 1.0) : 1.0;
     if (m_player)
         m_player->setVolume(lautstaerke);
-    m_vlc.setzeLautstaerke(lautstaerke);
+    m_vlc->setzeLautstaerke(lautstaerke);
     if (m_lautstaerke != lautstaerke) {
         m_lautstaerke = lautstaerke;
         emit lautstaerkeChanged();
@@ -205,14 +224,24 @@ void LivePlayer::pausieren()
 {
     if (m_pausiert)
         return;
+    if (m_unterbrochen || m_aufgegeben) {
+        // A paused channel does not reconnect behind the user's back; going on starts it afresh.
+        wiederverbindungBeenden();
+        m_lebenszeichen.stop();
+        m_nachPauseNeu = true;
+        setPausiert(true);
+        return;
+    }
     if (m_nutzeVlc) {
-        if (m_vlc.isPlaying())
-            m_vlc.togglePlay();
+        if (m_vlc->isPlaying())
+            m_vlc->togglePlay();
     } else if (m_player) {
         m_player->pause();
     } else {
         return;
     }
+    // A picture that stands still because the user wants it is no dropped line.
+    m_lebenszeichen.stop();
     setPausiert(true);
 }
 
@@ -220,13 +249,19 @@ void LivePlayer::fortsetzen()
 {
     if (!m_pausiert)
         return;
+    if (std::exchange(m_nachPauseNeu, false)) {
+        start();
+        return;
+    }
     if (m_nutzeVlc) {
-        if (!m_vlc.isPlaying())
-            m_vlc.togglePlay();
+        if (!m_vlc->isPlaying())
+            m_vlc->togglePlay();
     } else if (m_player) {
         m_player->play();
     }
     setPausiert(false);
+    m_letzteBewegung = m_clock();
+    m_lebenszeichen.start();
 }
 
 QCoro::Task<> LivePlayer::ladeGuide(quint64 generation, bool vorschauBehalten)
@@ -314,17 +349,175 @@ void LivePlayer::aufVlcUmstellen()
     dropSystemPlayer();
     m_nutzeVlc = true;
     emit nutzeVlcChanged();
-    m_vlc.load(m_streamUrl, 0);
+    m_hatGespielt = false;
+    m_vlc->load(m_streamUrl, 0);
 }
 
 void LivePlayer::beenden()
 {
     ++m_generation;
+    wiederverbindungBeenden();
+    m_lebenszeichen.stop();
     stoppeWatchdog();
     m_fortschrittTimer.stop();
     dropSystemPlayer();
-    m_vlc.stop();
-    m_vlc.detachVideo();
+    m_vlc->stop();
+    m_vlc->detachVideo();
+}
+
+// Runs every half second. Before the stream first moved, start-up belongs to the
+// watchdog and the player's own error; afterwards an end, an error or a picture
+// that stands still means the line dropped, and the player reconnects.
+void LivePlayer::pruefeLebenszeichen()
+{
+    if (m_aufgegeben)
+        return;
+    if (m_unterbrochen) {
+        if (!m_versuchTimer.isActive())
+            return; // waiting for the next try
+        if (m_nutzeVlc && m_versuchVlc) {
+            if (!m_versuchVlc->errorText().isEmpty())
+                versuchGescheitert();
+            else if (m_versuchVlc->frameSink()->latest() || m_versuchVlc->position() > 0)
+                wiederDa();
+        } else if (!m_nutzeVlc && m_player) {
+            if (m_player->itemFailed())
+                versuchGescheitert();
+            else if (m_player->isPlaying() && m_player->positionMs() > kStartedAfterMs)
+                wiederDa();
+        }
+        return;
+    }
+
+    quint64 bild = 0;
+    double position = 0;
+    bool tot = false;
+    if (m_nutzeVlc) {
+        if (const auto frame = m_vlc->frameSink()->latest())
+            bild = frame->serial;
+        position = m_vlc->position();
+        tot = !m_vlc->errorText().isEmpty() || !m_vlc->isPlaying();
+    } else if (m_player) {
+        position = double(m_player->positionMs()) / 1000.0;
+        tot = m_player->itemFailed() || !m_player->isPlaying();
+    } else {
+        return;
+    }
+    const QDateTime now = m_clock();
+    if (bild != m_letztesBild || position != m_letztePosition) {
+        m_letztesBild = bild;
+        m_letztePosition = position;
+        if (bild > 0 || position > 0) {
+            m_hatGespielt = true;
+            m_letzteBewegung = now;
+        }
+    }
+    if (!m_hatGespielt || (!m_nutzeVlc && m_watchdog.isActive()))
+        return;
+    if (tot || m_letzteBewegung.msecsTo(now) > m_stillstandMs)
+        unterbrochen();
+}
+
+void LivePlayer::unterbrochen()
+{
+    qCInfo(lcPlayback) << "live stream dropped; reconnecting";
+    m_unterbrochen = true;
+    m_aufgegeben = false;
+    // The dead player lets go of its connection; its last picture stays on screen.
+    if (m_nutzeVlc)
+        m_vlc->stop();
+    else if (m_player)
+        m_player->pause();
+    m_retry.broke();
+    emit wiederverbindungChanged();
+}
+
+void LivePlayer::versuchen()
+{
+    // Each try starts from fresh player objects; those of the try before are released.
+    if (m_nutzeVlc) {
+        dropVersuch();
+        m_versuchVlc = std::make_unique<VlcPlayback>();
+        m_versuchVlc->load(m_streamUrl, 0);
+    } else {
+        dropSystemPlayer();
+        m_player = m_playerFactory(m_streamUrl);
+        if (m_videoOutput)
+            m_player->setVideoOutput(m_videoOutput);
+        m_player->setVolume(m_lautstaerke);
+        m_player->play();
+        emit hatSystemPlayerChanged();
+    }
+    m_versuchTimer.start();
+    emit wiederverbindungChanged();
+}
+
+void LivePlayer::versuchGescheitert()
+{
+    m_versuchTimer.stop();
+    if (m_nutzeVlc)
+        dropVersuch();
+    else
+        dropSystemPlayer();
+    m_retry.broke();
+    emit wiederverbindungChanged();
+}
+
+void LivePlayer::wiederDa()
+{
+    m_versuchTimer.stop();
+    if (m_nutzeVlc && m_versuchVlc) {
+        // The new controller goes on screen; the dead one is released off the main thread.
+        std::unique_ptr<VlcPlayback> alt = std::exchange(m_vlc, std::move(m_versuchVlc));
+        m_vlc->setzeLautstaerke(m_lautstaerke);
+        emit vlcChanged();
+        alt->detachVideo();
+        alt.reset();
+    }
+    m_retry.recovered();
+    m_unterbrochen = false;
+    m_hatGespielt = true;
+    m_letztesBild = 0;
+    m_letztePosition = -1;
+    m_letzteBewegung = m_clock();
+    qCInfo(lcPlayback) << "live stream back";
+    emit wiederverbindungChanged();
+}
+
+void LivePlayer::aufgeben()
+{
+    m_versuchTimer.stop();
+    dropVersuch();
+    m_unterbrochen = false;
+    m_aufgegeben = true;
+    setErrorText(QString::fromUtf8(VlcPlayback::kFehlerText));
+    emit wiederverbindungChanged();
+}
+
+void LivePlayer::erneutVersuchen()
+{
+    if (!m_aufgegeben)
+        return;
+    setErrorText({});
+    m_retry.cancel();
+    unterbrochen();
+}
+
+void LivePlayer::wiederverbindungBeenden()
+{
+    m_retry.cancel();
+    m_versuchTimer.stop();
+    dropVersuch();
+    if (m_unterbrochen || m_aufgegeben) {
+        m_unterbrochen = false;
+        m_aufgegeben = false;
+        emit wiederverbindungChanged();
+    }
+}
+
+void LivePlayer::dropVersuch()
+{
+    m_versuchVlc.reset();
 }
 
 std::optional<double> LivePlayer::zahl(const std::optional<QString> &text)

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "guide/erinnerungenstore.h"
+#include "platform/retrytimer.h"
 #include "session/appstate.h"
 #include "vlcplayback.h"
 #include "xtream/epglisting.h"
@@ -36,7 +37,8 @@ class LivePlayer : public QObject
     Q_PROPERTY(AppState *session READ session WRITE setSession NOTIFY sessionChanged)
     Q_PROPERTY(qint64 channelId READ channelId WRITE setChannelId NOTIFY channelIdChanged)
     Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoOutputChanged)
-    Q_PROPERTY(VlcPlayback *vlc READ vlc CONSTANT)
+    /// The libVLC controller on screen; a reconnect replaces it once the new one shows a picture.
+    Q_PROPERTY(VlcPlayback *vlc READ vlc NOTIFY vlcChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool nutzeVlc READ nutzeVlc NOTIFY nutzeVlcChanged)
     Q_PROPERTY(bool hatSystemPlayer READ hatSystemPlayer NOTIFY hatSystemPlayerChanged)
@@ -54,6 +56,12 @@ class LivePlayer : public QObject
     Q_PROPERTY(bool pausiert READ pausiert NOTIFY pausiertChanged)
     /// Loudness 0 … 1 of whichever player plays.
     Q_PROPERTY(double lautstaerke READ lautstaerke WRITE setLautstaerke NOTIFY lautstaerkeChanged)
+    /// The stream broke off and the player reconnects by itself.
+    Q_PROPERTY(bool verbindungUnterbrochen READ verbindungUnterbrochen NOTIFY wiederverbindungChanged)
+    /// The try under way or waited for (1, 2, …) while the connection is broken.
+    Q_PROPERTY(int versuch READ versuch NOTIFY wiederverbindungChanged)
+    /// The tries ran out; errorText says why and "Erneut versuchen" starts afresh.
+    Q_PROPERTY(bool aufgegeben READ aufgegeben NOTIFY wiederverbindungChanged)
 
 public:
     /// Progress of the running programme.
@@ -73,6 +81,12 @@ public:
     static constexpr int kWatchdogMs = 2000;
     static constexpr double kStartLimitSeconds = 12.0;
     static constexpr qint64 kStartedAfterMs = 500;
+    /// A playing stream whose picture and time stand still this long is taken for dead.
+    static constexpr int kStillstandMs = 5000;
+    /// A reconnect try that shows no picture within this time has failed.
+    static constexpr int kVersuchMs = 10000;
+    static constexpr int kLebenszeichenMs = 500;
+    static constexpr auto kUnterbrochenText = "Verbindung unterbrochen – neuer Versuch …";
 
     explicit LivePlayer(QObject *parent = nullptr);
     ~LivePlayer() override;
@@ -90,7 +104,7 @@ public:
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
 
-    VlcPlayback *vlc() { return &m_vlc; }
+    VlcPlayback *vlc() { return m_vlc.get(); }
     QString errorText() const { return m_errorText; }
     bool nutzeVlc() const { return m_nutzeVlc; }
     bool hatSystemPlayer() const { return bool(m_player); }
@@ -107,6 +121,11 @@ public:
     bool pausiert() const { return m_pausiert; }
     double lautstaerke() const { return m_lautstaerke; }
     void setLautstaerke(double lautstaerke);
+    bool verbindungUnterbrochen() const { return m_unterbrochen; }
+    int versuch() const { return m_unterbrochen ? m_retry.tries() : 0; }
+    bool aufgegeben() const { return m_aufgegeben; }
+    /// Whether a reconnect try is waited for or under way (closing ends both at once).
+    bool versuchAusstehend() const { return m_retry.isWaiting() || m_versuchVlc || m_versuchTimer.isActive(); }
 
     /// Test and composition hooks: how the system player is made, where the
     /// short guide comes from, and what time it is.
@@ -120,6 +139,9 @@ public:
     /// Element 0 becomes "now", element 1 "next".
     void setGuide(const QList<EpgListing> &listings);
     SystemPlayer *systemPlayer() const { return m_player.get(); }
+    /// Test hooks: the waits between reconnect tries and when a still picture counts as dead.
+    void setRetryLimits(const RetryPolicy::Limits &limits) { m_retry.setLimits(limits); }
+    void setStillstandMs(int ms) { m_stillstandMs = ms; }
 
     /// Called when the screen is shown: starts the system player and the watchdog, loads the guide.
     Q_INVOKABLE void start();
@@ -135,6 +157,8 @@ public:
                                const QVariantList &vorschau = {});
     Q_INVOKABLE void pausieren();
     Q_INVOKABLE void fortsetzen();
+    /// After giving up: reconnect afresh.
+    Q_INVOKABLE void erneutVersuchen();
     /// Plans or cancels the reminder for the next programme.
     Q_INVOKABLE void glockeAntippen();
     /// Recomputes the programme progress (the screen calls it as time passes).
@@ -168,6 +192,8 @@ signals:
     void lautstaerkeChanged();
     /// Another channel is starting in this player.
     void kanalGewechselt();
+    void vlcChanged();
+    void wiederverbindungChanged();
 
 private:
     QCoro::Task<> ladeGuide(quint64 generation, bool vorschauBehalten);
@@ -176,6 +202,14 @@ private:
     void setErrorText(const QString &text);
     void stoppeWatchdog();
     void dropSystemPlayer();
+    void pruefeLebenszeichen();
+    void unterbrochen();
+    void versuchen();
+    void versuchGescheitert();
+    void wiederDa();
+    void aufgeben();
+    void wiederverbindungBeenden();
+    void dropVersuch();
 
     QString m_channelName;
     QUrl m_streamUrl;
@@ -189,8 +223,21 @@ private:
     std::optional<EpgListing> m_epgNow;
     std::optional<EpgListing> m_epgNext;
     std::optional<Fortschritt> m_fortschritt;
-    VlcPlayback m_vlc;
+    std::unique_ptr<VlcPlayback> m_vlc;
     bool m_nutzeVlc = false;
+    // Dead-stream detection: what moved last and when.
+    QTimer m_lebenszeichen;
+    quint64 m_letztesBild = 0;
+    double m_letztePosition = -1;
+    QDateTime m_letzteBewegung;
+    bool m_hatGespielt = false;
+    int m_stillstandMs = kStillstandMs;
+    // Reconnecting: the policy's timer, the try under way and its time limit.
+    RetryTimer m_retry;
+    std::unique_ptr<VlcPlayback> m_versuchVlc;
+    QTimer m_versuchTimer;
+    bool m_unterbrochen = false;
+    bool m_aufgegeben = false;
     QTimer m_watchdog;
     QTimer m_fortschrittTimer;
     QDateTime m_startZeit;
@@ -198,6 +245,8 @@ private:
     GuideSource m_guideSource;
     bool m_eigeneGuideQuelle = false;
     bool m_pausiert = false;
+    // Paused while the line was down: going on opens the channel afresh.
+    bool m_nachPauseNeu = false;
     double m_lautstaerke = 1.0;
     // Bumped by every start: a guide answer for a channel left meanwhile is dropped.
     quint64 m_generation = 0;

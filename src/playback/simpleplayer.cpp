@@ -34,6 +34,19 @@ SimplePlayer::SimplePlayer(QObject *parent)
     connect(&m_playback, &VlcPlayback::audioTracksChanged, this, &SimplePlayer::menusAktualisieren);
     connect(&m_playback, &VlcPlayback::subtitleTracksChanged, this, &SimplePlayer::menusAktualisieren);
     menusAktualisieren();
+    m_uhr.start();
+    m_lebenszeichen.setInterval(500);
+    connect(&m_lebenszeichen, &QTimer::timeout, this, &SimplePlayer::pruefeLebenszeichen);
+    m_versuchTimer.setSingleShot(true);
+    m_versuchTimer.setInterval(kVersuchMs);
+    connect(&m_versuchTimer, &QTimer::timeout, this, &SimplePlayer::versuchGescheitert);
+    connect(&m_retry, &RetryTimer::tryAgain, this, &SimplePlayer::versuchen);
+    connect(&m_retry, &RetryTimer::gaveUp, this, [this] {
+        m_versuchTimer.stop();
+        m_unterbrochen = false;
+        m_aufgegeben = true;
+        emit wiederverbindungChanged();
+    });
 }
 
 SimplePlayer::~SimplePlayer()
@@ -195,9 +208,114 @@ void SimplePlayer::start(const QUrl &url, const QString &title, double startAt)
     m_aktuellerTitel = title;
     m_aktuelleAdresse = url;
     emit aktuellerTitelChanged();
+    m_url = url;
+    beobachtungNeu();
     m_playback.load(url, startAt);
     starteAbspannErkennung();
     planeAusblenden();
+}
+
+void SimplePlayer::beobachtungNeu()
+{
+    wiederverbindungBeenden();
+    m_hatGespielt = false;
+    m_nutzerPause = false;
+    m_letztePosition = -1;
+    m_letzteBewegungMs = m_uhr.elapsed();
+    // A file on this device does not drop its connection.
+    if (m_url.isLocalFile())
+        m_lebenszeichen.stop();
+    else
+        m_lebenszeichen.start();
+}
+
+// Every half second: a remote item that ends early, fails after it played, or
+// whose time stands still while it should play has lost its connection.
+void SimplePlayer::pruefeLebenszeichen()
+{
+    if (m_reported || m_aufgegeben)
+        return;
+    const double position = m_playback.position();
+    const qint64 now = m_uhr.elapsed();
+    if (m_unterbrochen) {
+        if (!m_versuchTimer.isActive())
+            return;
+        if (!m_playback.errorText().isEmpty()) {
+            versuchGescheitert();
+        } else if (m_playback.isPlaying() && !m_playback.isBuffering() && position != m_positionBeimVersuch) {
+            m_retry.recovered();
+            m_versuchTimer.stop();
+            m_unterbrochen = false;
+            m_letztePosition = position;
+            m_letzteBewegungMs = now;
+            qCInfo(lcPlayback) << "on-demand stream back at" << position;
+            emit wiederverbindungChanged();
+        }
+        return;
+    }
+    if (position != m_letztePosition) {
+        m_letztePosition = position;
+        m_letzteBewegungMs = now;
+        if (position > 0 && m_playback.isPlaying())
+            m_hatGespielt = true;
+    }
+    if (!m_hatGespielt || m_nutzerPause)
+        return;
+    const double duration = m_playback.duration();
+    const bool endeErreicht = duration > 1 && position >= duration - kEndeToleranz;
+    const bool fehler = !m_playback.errorText().isEmpty();
+    const bool zuFruehZuEnde = !m_playback.isPlaying() && duration > 1 && !endeErreicht;
+    const bool steht = m_playback.isPlaying() && !endeErreicht && now - m_letzteBewegungMs > m_stillstandMs;
+    if (fehler || zuFruehZuEnde || steht)
+        unterbrochen();
+}
+
+void SimplePlayer::unterbrochen()
+{
+    m_fortsetzenBei = std::max(0.0, m_playback.position());
+    qCInfo(lcPlayback) << "on-demand stream dropped at" << m_fortsetzenBei << "; reconnecting";
+    m_unterbrochen = true;
+    m_retry.broke();
+    emit wiederverbindungChanged();
+}
+
+void SimplePlayer::versuchen()
+{
+    // The same controller loads the item again; the position reached is applied
+    // once the length is known, as for a resumed film.
+    m_playback.load(m_url, m_fortsetzenBei);
+    m_positionBeimVersuch = m_playback.position();
+    m_versuchTimer.start();
+    emit wiederverbindungChanged();
+}
+
+void SimplePlayer::versuchGescheitert()
+{
+    m_versuchTimer.stop();
+    m_retry.broke();
+    emit wiederverbindungChanged();
+}
+
+void SimplePlayer::erneutVersuchen()
+{
+    if (!m_aufgegeben || m_reported)
+        return;
+    m_aufgegeben = false;
+    m_retry.cancel();
+    m_unterbrochen = true;
+    m_retry.broke();
+    emit wiederverbindungChanged();
+}
+
+void SimplePlayer::wiederverbindungBeenden()
+{
+    m_retry.cancel();
+    m_versuchTimer.stop();
+    if (m_unterbrochen || m_aufgegeben) {
+        m_unterbrochen = false;
+        m_aufgegeben = false;
+        emit wiederverbindungChanged();
+    }
 }
 
 void SimplePlayer::finish()
@@ -208,8 +326,11 @@ void SimplePlayer::finish()
     emit reportedChanged();
     m_countdownTimer.stop();
     m_hideTimer.stop();
+    m_lebenszeichen.stop();
+    // While a reconnect is pending the player stands at its start; the place reached counts.
+    const double position = m_unterbrochen || m_aufgegeben ? m_fortsetzenBei : m_playback.position();
+    wiederverbindungBeenden();
     stoppeWatcher();
-    const double position = m_playback.position();
     const double duration = m_playback.duration();
     m_playback.stop();
     m_playback.detachVideo();
@@ -267,6 +388,7 @@ void SimplePlayer::springeVor()
 void SimplePlayer::togglePlay()
 {
     m_playback.togglePlay();
+    m_nutzerPause = !m_playback.isPlaying();
     planeAusblenden();
 }
 
@@ -325,6 +447,8 @@ void SimplePlayer::naechsteStarten()
     m_aktuelleAdresse = next->url;
     emit aktuellerTitelChanged();
     // The next episode starts at its beginning whatever was stored for it.
+    m_url = next->url;
+    beobachtungNeu();
     m_playback.load(next->url, 0);
     starteAbspannErkennung();
     // The controls were hidden during the credits: show which item now plays, as at the start.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QJSValue>
 #include <QVariantList>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/retrytimer.h"
 #include "vlcplayback.h"
 
 class CreditsWatcher;
@@ -51,6 +53,11 @@ class SimplePlayer : public QObject
     /// 0 … 100, the player's audio volume.
     Q_PROPERTY(int lautstaerke READ lautstaerke WRITE setLautstaerke NOTIFY lautstaerkeChanged)
     Q_PROPERTY(bool ausblendenGeplant READ ausblendenGeplant NOTIFY ausblendenGeplantChanged)
+    /// The stream broke off and the player reconnects to continue where it was.
+    Q_PROPERTY(bool verbindungUnterbrochen READ verbindungUnterbrochen NOTIFY wiederverbindungChanged)
+    Q_PROPERTY(int versuch READ versuch NOTIFY wiederverbindungChanged)
+    /// The tries ran out; "Erneut versuchen" starts afresh from the position reached.
+    Q_PROPERTY(bool aufgegeben READ aufgegeben NOTIFY wiederverbindungChanged)
 
 public:
     struct NaechsteFolge
@@ -72,6 +79,12 @@ public:
     static constexpr int kCountdownStart = 5;
     static constexpr double kSprungSekunden = 15;
     static constexpr int kLautstaerkeSchritt = 5;
+    /// A playing stream whose time stands still this long is taken for dead.
+    static constexpr int kStillstandMs = 8000;
+    /// A reconnect try that does not play within this time has failed.
+    static constexpr int kVersuchMs = 15000;
+    /// Closer than this to the end, an end is the media's own.
+    static constexpr double kEndeToleranz = 3.0;
 
     explicit SimplePlayer(QObject *parent = nullptr);
     ~SimplePlayer() override;
@@ -99,6 +112,14 @@ public:
     void setLautstaerke(int volume);
     bool ausblendenGeplant() const { return m_hideTimer.isActive(); }
     CreditsWatcher *creditsWatcher() const { return m_watcher.get(); }
+    bool verbindungUnterbrochen() const { return m_unterbrochen; }
+    int versuch() const { return m_unterbrochen ? m_retry.tries() : 0; }
+    bool aufgegeben() const { return m_aufgegeben; }
+    /// Whether a reconnect try is waited for or under way.
+    bool versuchAusstehend() const { return m_retry.isWaiting() || m_versuchTimer.isActive(); }
+    /// Test hooks: the waits between tries and when a still picture counts as dead.
+    void setRetryLimits(const RetryPolicy::Limits &limits) { m_retry.setLimits(limits); }
+    void setStillstandMs(int ms) { m_stillstandMs = ms; }
 
     /// "m:ss" below an hour, "h:mm:ss" from an hour on, "--:--" for negative or non-numbers.
     Q_INVOKABLE static QString zeit(double seconds);
@@ -143,6 +164,8 @@ public:
     Q_INVOKABLE void naechsteStarten();
     /// For tests and the tour: behave as if the credits had just been detected.
     Q_INVOKABLE void abspannGefunden();
+    /// After giving up: reconnect afresh at the position reached.
+    Q_INVOKABLE void erneutVersuchen();
 
 signals:
     void aktuellerTitelChanged();
@@ -158,6 +181,7 @@ signals:
     void untertitelEintraegeChanged();
     void lautstaerkeChanged();
     void ausblendenGeplantChanged();
+    void wiederverbindungChanged();
     /// The position and length of the item that ends, both finite.
     void bericht(double position, double duration);
     /// The screen is to close.
@@ -172,6 +196,12 @@ private:
     void setCountdown(int value);
     void melde();
     void menusAktualisieren();
+    void pruefeLebenszeichen();
+    void unterbrochen();
+    void versuchen();
+    void versuchGescheitert();
+    void wiederverbindungBeenden();
+    void beobachtungNeu();
 
     VlcPlayback m_playback;
     QString m_aktuellerTitel;
@@ -189,4 +219,19 @@ private:
     QVariantList m_untertitelEintraege;
     QJSValue m_naechsteFolgeJs;
     Provider m_provider;
+    // Reconnecting a remote item at the position it had reached.
+    QUrl m_url;
+    QTimer m_lebenszeichen;
+    QTimer m_versuchTimer;
+    RetryTimer m_retry;
+    double m_letztePosition = -1;
+    qint64 m_letzteBewegungMs = 0;
+    QElapsedTimer m_uhr;
+    bool m_hatGespielt = false;
+    bool m_nutzerPause = false;
+    bool m_unterbrochen = false;
+    bool m_aufgegeben = false;
+    double m_fortsetzenBei = 0;
+    double m_positionBeimVersuch = 0;
+    int m_stillstandMs = kStillstandMs;
 };

@@ -43,6 +43,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("fault without action") << QStringList{QStringLiteral("--fault"), QStringLiteral("status:404")};
         QTest::newRow("unknown fault") << QStringList{QStringLiteral("--fault"), QStringLiteral("login=explode")};
+        QTest::newRow("unreadable outage schedule") << QStringList{QStringLiteral("--faults"), QStringLiteral("outage=soon")};
         QTest::newRow("size not a number") << QStringList{QStringLiteral("--films"), QStringLiteral("many")};
     }
     void rejectsBadFlags()

@@ -342,6 +342,69 @@ private slots:
         QCOMPARE(DemoProvider::Fault::parse(QStringLiteral("explode")).kind, DemoProvider::Fault::Kind::None);
     }
 
+    void outageSchedulesAreRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QList<qint64>>("inside");  // ms on the schedule's clock
+        QTest::addColumn<QList<qint64>>("outside");
+        QTest::newRow("every 35 s from 30 s") << "outage=30+15/35" << true
+                                              << QList<qint64>{30000, 44999, 65000, 30000 + 35000 * 100}
+                                              << QList<qint64>{0, 29999, 45000, 64999, 80000};
+        QTest::newRow("two, in tenths, answered 503") << "outage=0.5+1.5/4*2,http503" << true
+                                                      << QList<qint64>{500, 1999, 4500}
+                                                      << QList<qint64>{0, 2000, 4499, 6000, 8500, 12500};
+        QTest::newRow("a single one") << "outage=2+3,stall" << true << QList<qint64>{2000, 4999}
+                                      << QList<qint64>{5000, 7000, 37000};
+        QTest::newRow("longer than its period") << "outage=1+5/4" << false << QList<qint64>{} << QList<qint64>{};
+        QTest::newRow("unknown manner") << "outage=1+1/4,explode" << false << QList<qint64>{} << QList<qint64>{};
+        QTest::newRow("no schedule") << "http503" << false << QList<qint64>{} << QList<qint64>{};
+    }
+    void outageSchedulesAreRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(QList<qint64>, inside);
+        QFETCH(QList<qint64>, outside);
+        const auto schedule = OutageSchedule::parse(text);
+        QCOMPARE(schedule.has_value(), valid);
+        for (qint64 ms : inside)
+            QVERIFY2(schedule->inOutage(ms), qPrintable(QString::number(ms)));
+        for (qint64 ms : outside)
+            QVERIFY2(!schedule->inOutage(ms), qPrintable(QString::number(ms)));
+    }
+
+    void outagesCutRequestsAndRunningTransfers_data()
+    {
+        QTest::addColumn<QString>("manner");
+        QTest::addColumn<int>("status");
+        QTest::newRow("dropped") << "drop" << 0;
+        QTest::newRow("answered 503") << "http503" << 503;
+    }
+    void outagesCutRequestsAndRunningTransfers()
+    {
+        QFETCH(QString, manner);
+        QFETCH(int, status);
+        // A film sent slowly runs into the outage and is cut off there.
+        m_provider->setFault(QStringLiteral("movie"), DemoProvider::Fault::slow(200));
+        QSignalSpy started(m_provider, &DemoProvider::outageStarted);
+        QSignalSpy ended(m_provider, &DemoProvider::outageEnded);
+        m_provider->setOutages(*OutageSchedule::parse(QStringLiteral("outage=0.6+0.8,") + manner));
+        const QString film = QStringLiteral("/movie/demo/demo/%1.mp4").arg(m_provider->catalogue().filmId(1));
+        const HttpResult cut = httpFetch(m_nam, at(film));
+        QVERIFY(cut.error != QNetworkReply::NoError);
+        QCOMPARE(started.size(), 1);
+        QVERIFY(m_provider->inOutage());
+
+        const HttpResult during = httpFetch(m_nam, api(QString()));
+        QCOMPARE(during.status, status);
+        QVERIFY(during.error != QNetworkReply::NoError);
+        QCOMPARE(httpFetch(m_nam, at(QStringLiteral("/_demo/counts"))).status, 200); // control stays reachable
+
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(httpFetch(m_nam, api(QString())).status, 200);
+    }
+
     void controlAddressSetsFaults()
     {
         QCOMPARE(httpFetch(m_nam, at(QStringLiteral("/_demo/fault?action=get_vod_streams&fault=status:418"))).status, 200);

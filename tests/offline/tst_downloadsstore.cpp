@@ -41,6 +41,15 @@ int videoWidth(const QString &file)
     return width;
 }
 
+/// The downloads' retry rule with waits of milliseconds, so giving up comes quickly.
+RetryPolicy::Limits quickRetries()
+{
+    RetryPolicy::Limits l = RetryPolicy::downloads();
+    l.firstWait = std::chrono::milliseconds(20);
+    l.longestWait = std::chrono::milliseconds(80);
+    return l;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -100,6 +109,8 @@ private slots:
     void restartKeepsFinishedAndMarksInterrupted();
     void unreadableIndexStartsEmptyAndIsKept();
     void hlsPicksVariantAndPlaysWhole();
+    void plainDownloadRidesOutTwoOutages();
+    void hlsCopyRetriesThroughAnOutage();
     void speicherInfoCountsTopLevelFiles();
     void storageFiguresFollowAFinishedDownload();
 
@@ -130,6 +141,7 @@ void TstDownloadsStore::initTestCase()
 void TstDownloadsStore::init()
 {
     m_provider.clearFaults();
+    m_provider.clearOutages();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -273,7 +285,8 @@ void TstDownloadsStore::failedTransfer_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("not found") << "999999999.mp4" << "" << "Die Datei wurde auf dem Server nicht gefunden (HTTP 404).";
     QTest::newRow("refused") << "" << "status:403" << "Der Anbieter verweigert den Download (HTTP 403).";
-    QTest::newRow("dropped connection") << "" << "hangup" << "Die Verbindung ist abgebrochen, die Datei ist unvollständig.";
+    QTest::newRow("dropped connection, retries used up") << "" << "hangup" << "Download unterbrochen.";
+    QTest::newRow("server error, retries used up") << "" << "status:503" << "Download unterbrochen.";
 }
 
 void TstDownloadsStore::failedTransfer()
@@ -284,6 +297,7 @@ void TstDownloadsStore::failedTransfer()
     if (!fault.isEmpty())
         m_provider.setFault("movie", DemoProvider::Fault::parse(fault));
     DownloadsStore store(dir());
+    store.setRetryLimits(quickRetries());
     QSignalSpy done(&store, &DownloadsStore::entryDone);
     const QString id = store.enqueue("Film", movieUrl(file.isEmpty() ? QString::number(m_filmId) + ".mp4" : file), "movie");
     QVERIFY(done.wait(10000));
@@ -309,6 +323,7 @@ void TstDownloadsStore::droppedConnectionResumesOnRetry()
     // the test before), and the download then simply finished.
     m_provider.setFault("movie", DemoProvider::Fault::hangUp());
     DownloadsStore store(dir());
+    store.setRetryLimits(quickRetries());
     QSignalSpy done(&store, &DownloadsStore::entryDone);
     const QString id = store.enqueue("Film", movieUrl(QString::number(m_filmId) + ".mp4"), "movie");
     QVERIFY(done.wait(10000));
@@ -490,6 +505,50 @@ void TstDownloadsStore::hlsPicksVariantAndPlaysWhole()
     QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 17, 15000);
     QVERIFY(vlc.errorText().isEmpty());
     vlc.stop();
+}
+
+void TstDownloadsStore::plainDownloadRidesOutTwoOutages()
+{
+    // About nine seconds at 100 KB/s, cut twice for two seconds.
+    m_provider.setFault("movie", DemoProvider::Fault::slow(100));
+    m_provider.resetRequestCounts();
+    DownloadsStore store(dir());
+    QSignalSpy done(&store, &DownloadsStore::entryDone);
+    m_provider.setOutages(*OutageSchedule::parse("outage=1.5+2/4.5*2"));
+    const QString id = store.enqueue("Film", movieUrl(QString::number(m_filmId) + ".mp4"), "movie");
+    // Continued with Range where it broke, never started over.
+    qint64 highest = 0;
+    bool wentBack = false;
+    connect(&store, &DownloadsStore::itemsChanged, this, [&] {
+        const qint64 now = store.entry(id) ? store.entry(id)->bytesReceived : 0;
+        wentBack = wentBack || now < highest;
+        highest = std::max(highest, now);
+    });
+    QVERIFY(done.wait(45000));
+    m_provider.clearOutages();
+    const DownloadEntry e = *store.entry(id);
+    QVERIFY2(e.isFinished, qPrintable(e.errorText.value_or("")));
+    QVERIFY(!e.errorText);
+    QCOMPARE(readAll(store.localPath(id)), filmBytes());
+    QVERIFY(!wentBack);
+    QVERIFY2(m_provider.requestCount("movie") >= 3, qPrintable(QString::number(m_provider.requestCount("movie"))));
+}
+
+void TstDownloadsStore::hlsCopyRetriesThroughAnOutage()
+{
+    // Segments of about 55 KB at 60 KB/s: the copy takes some ten seconds and
+    // loses the line for three of them.
+    m_provider.setFault("movie", DemoProvider::Fault::slow(60));
+    DownloadsStore store(dir());
+    QSignalSpy done(&store, &DownloadsStore::entryDone);
+    m_provider.setOutages(*OutageSchedule::parse("outage=2+3"));
+    const QString id = store.enqueue("Film HD", movieUrl(QString::number(m_filmId) + ".m3u8"), "movie");
+    QVERIFY(done.wait(60000));
+    m_provider.clearOutages();
+    const DownloadEntry e = *store.entry(id);
+    QVERIFY2(e.isFinished, qPrintable(e.errorText.value_or("")));
+    const double duration = HlsFixture::probeDuration(store.localPath(id));
+    QVERIFY2(duration > 19 && duration < 21, qPrintable(QString::number(duration)));
 }
 
 void TstDownloadsStore::speicherInfoCountsTopLevelFiles()

@@ -5,6 +5,7 @@
 #include "demo-provider/demoprovider.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -25,6 +26,8 @@ private slots:
     void brokenOffTransferKeepsWhatArrived();
     void crashLeftoverIsRecovered();
     void quittingSavesTheRecording();
+    void recordingGoesOnAcrossTwoOutages();
+    void recordingEndsWhenTheLineStaysAway();
 
 private:
     static QString aufnahmen() { return AppPaths::dataDirectory() + QStringLiteral("/Aufnahmen"); }
@@ -41,6 +44,7 @@ void TstRecorder::initTestCase()
 
 void TstRecorder::init()
 {
+    m_provider.clearOutages();
     QDir(aufnahmen()).removeRecursively();
     QDir(work()).removeRecursively();
 }
@@ -207,6 +211,68 @@ void TstRecorder::quittingSavesTheRecording()
     QVERIFY(!media.isEmpty());
     QVERIFY(HlsFixture::probeDuration(media) >= 1);
     QVERIFY(QDir(work()).isEmpty());
+}
+
+
+namespace {
+/// The recorder's reconnect rule with short waits, so a test waits out an outage in seconds.
+RetryPolicy::Limits quickRetries(std::chrono::milliseconds giveUpAfter = std::chrono::minutes(5))
+{
+    RetryPolicy::Limits l;
+    l.firstWait = std::chrono::milliseconds(200);
+    l.longestWait = std::chrono::milliseconds(1000);
+    l.giveUpAfter = giveUpAfter;
+    return l;
+}
+} // namespace
+
+void TstRecorder::recordingGoesOnAcrossTwoOutages()
+{
+    Recorder recorder;
+    recorder.setRetryLimits(quickRetries());
+    QStringList said;
+    connect(&recorder, &Recorder::messageChanged, this, [&] { said << recorder.message(); });
+    const QUrl live = m_provider.baseUrl().resolved(QUrl("/live/demo/demo/10005.m3u8"));
+    m_provider.setOutages(*OutageSchedule::parse("outage=3+3/8*2"));
+    recorder.start(live, "Kanal");
+    // Both outages over (at 6 s and 14 s) and a few seconds recorded after the second.
+    QTest::qWait(18000);
+    QVERIFY(recorder.isRecording());
+    recorder.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.message().startsWith("Aufnahme gespeichert: "), 10000);
+    const QRegularExpression saved(QStringLiteral(
+        R"(^Aufnahme gespeichert: Kanal \(2 Lücken nach Verbindungsabbrüchen: \d+ s, \d+ s, zusammen \d+ s\)$)"));
+    QVERIFY2(saved.match(recorder.message()).hasMatch(), qPrintable(recorder.message()));
+    // While it ran, the user was told after each gap that it goes on.
+    const QRegularExpression goesOn(QStringLiteral(R"(^Verbindung wieder da – die Aufnahme läuft weiter \(Lücke von \d+ s\)\.$)"));
+    QVERIFY2(!said.filter(goesOn).isEmpty(), qPrintable(said.join(" | ")));
+
+    // One file, longer than any stretch between the outages.
+    QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Kanal.movpkg"});
+    const QString media = Recorder::mediaFile(aufnahmen() + "/Kanal.movpkg");
+    QCOMPARE(QDir(aufnahmen() + "/Kanal.movpkg").entryList(QDir::Files).size(), 1);
+    const double duration = HlsFixture::probeDuration(media);
+    QVERIFY2(duration > 8, qPrintable(QString::number(duration)));
+    VlcPlayback vlc;
+    vlc.load(QUrl::fromLocalFile(media), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0.5, 15000);
+    QVERIFY(vlc.errorText().isEmpty());
+    vlc.stop();
+}
+
+void TstRecorder::recordingEndsWhenTheLineStaysAway()
+{
+    Recorder recorder;
+    recorder.setRetryLimits(quickRetries(std::chrono::seconds(2)));
+    const QUrl live = m_provider.baseUrl().resolved(QUrl("/live/demo/demo/10005.m3u8"));
+    m_provider.setOutages(*OutageSchedule::parse("outage=3+30"));
+    recorder.start(live, "Kanal");
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording(), 20000);
+    QVERIFY2(recorder.message().startsWith("Aufnahme abgebrochen: Die Verbindung zum Anbieter war 2 s lang unterbrochen."),
+             qPrintable(recorder.message()));
+    QVERIFY2(recorder.message().contains(" Bis dahin aufgenommen und gespeichert: Kanal"), qPrintable(recorder.message()));
+    QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Kanal.movpkg"});
+    m_provider.clearOutages();
 }
 
 QTEST_GUILESS_MAIN(TstRecorder)

@@ -1,5 +1,6 @@
 #include "playback/liveplayer.h"
 #include "playback/systemplayer.h"
+#include "playback/vlcframesink.h"
 
 #include "demostreams.h"
 #include "fakenotificationserver.h"
@@ -39,6 +40,16 @@ public:
 private:
     FakeState *m_s;
 };
+
+/// Reconnect waits of a tenth of the real ones, so a test rides out an outage in seconds.
+RetryPolicy::Limits quickRetries(std::chrono::milliseconds giveUpAfter = std::chrono::minutes(5))
+{
+    RetryPolicy::Limits l;
+    l.firstWait = std::chrono::milliseconds(100);
+    l.longestWait = std::chrono::milliseconds(1000);
+    l.giveUpAfter = giveUpAfter;
+    return l;
+}
 
 EpgListing listing(const QString &title, const QString &start, const QString &stop)
 {
@@ -313,6 +324,124 @@ private Q_SLOTS:
         live.glockeAntippen();
         QTRY_VERIFY_WITH_TIMEOUT(!live.erinnerungGeplant(), 10000);
         QVERIFY(store.geplant().isEmpty());
+    }
+
+    void systemPlayerReconnectsWithFreshPlayers()
+    {
+        FakeState state;
+        int made = 0;
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.setRetryLimits(quickRetries());
+        live.setPlayerFactory([&](const QUrl &) {
+            ++made;
+            return std::make_unique<FakePlayer>(&state);
+        });
+        live.start();
+        state.playing = true;
+        state.positionMs = 900;
+        live.pruefeWiedergabe();
+        QVERIFY(!live.watchdogAktiv());
+        QTest::qWait(2 * LivePlayer::kLebenszeichenMs);
+
+        state.failed = true; // the line drops
+        QTRY_VERIFY(live.verbindungUnterbrochen());
+        QVERIFY(live.versuch() >= 1);
+        QTRY_VERIFY(made >= 3); // every try makes a new player and drops the one before
+        QVERIFY(live.verbindungUnterbrochen());
+
+        state.failed = false;
+        state.positionMs = 1500;
+        QTRY_VERIFY(!live.verbindungUnterbrochen());
+        QCOMPARE(live.versuch(), 0);
+        QVERIFY(!live.nutzeVlc());
+        QVERIFY(live.errorText().isEmpty());
+        live.beenden();
+        QVERIFY(!state.alive);
+    }
+
+    void vlcRidesOutAnOutage()
+    {
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.setRetryLimits(quickRetries());
+        live.setStillstandMs(2000);
+        live.aufVlcUmstellen();
+        QTRY_VERIFY_WITH_TIMEOUT(live.vlc()->frameSink()->latest(), 20000);
+        VlcPlayback *before = live.vlc();
+        QSignalSpy replaced(&live, &LivePlayer::vlcChanged);
+
+        m_streams.provider().setOutages(*OutageSchedule::parse("outage=0+12"));
+        QTRY_VERIFY_WITH_TIMEOUT(live.verbindungUnterbrochen(), 20000);
+        QVERIFY(live.versuch() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_streams.provider().inOutage(), 20000);
+
+        // The picture moves again on a new controller, without anyone asking.
+        QTRY_VERIFY_WITH_TIMEOUT(!live.verbindungUnterbrochen(), 15000);
+        QCOMPARE(replaced.size(), 1);
+        QVERIFY(live.vlc() != before);
+        const quint64 serial = live.vlc()->frameSink()->latest()->serial;
+        QTRY_VERIFY_WITH_TIMEOUT(live.vlc()->frameSink()->latest()->serial > serial + 5, 10000);
+        QVERIFY(!live.aufgegeben());
+        live.beenden();
+        m_streams.provider().clearOutages();
+    }
+
+    void closingDuringARetryStopsTheTries()
+    {
+        FakeState state;
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.setRetryLimits(quickRetries());
+        int made = 0;
+        live.setPlayerFactory([&](const QUrl &) {
+            ++made;
+            return std::make_unique<FakePlayer>(&state);
+        });
+        live.start();
+        state.playing = true;
+        state.positionMs = 900;
+        live.pruefeWiedergabe();
+        QTest::qWait(2 * LivePlayer::kLebenszeichenMs);
+        state.failed = true;
+        QTRY_VERIFY(live.versuchAusstehend());
+
+        live.beenden();
+        QVERIFY(!live.versuchAusstehend());
+        QVERIFY(!live.verbindungUnterbrochen());
+        const int madeAtClose = made;
+        QTest::qWait(1500); // several waits of the quick rule
+        QCOMPARE(made, madeAtClose);
+        QVERIFY(!state.alive);
+    }
+
+    void givesUpAndTriesAgainOnRequest()
+    {
+        FakeState state;
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.setRetryLimits(quickRetries(std::chrono::milliseconds(800)));
+        live.setPlayerFactory([&](const QUrl &) { return std::make_unique<FakePlayer>(&state); });
+        live.start();
+        state.playing = true;
+        state.positionMs = 900;
+        live.pruefeWiedergabe();
+        QTest::qWait(2 * LivePlayer::kLebenszeichenMs);
+        state.failed = true;
+
+        QTRY_VERIFY_WITH_TIMEOUT(live.aufgegeben(), 5000);
+        QVERIFY(!live.verbindungUnterbrochen());
+        QVERIFY(!live.versuchAusstehend());
+        QCOMPARE(live.errorText(), QStringLiteral("Dieser Stream lässt sich nicht wiedergeben."));
+
+        state.failed = false;
+        state.positionMs = 2000;
+        live.erneutVersuchen();
+        QVERIFY(!live.aufgegeben());
+        QVERIFY(live.verbindungUnterbrochen());
+        QTRY_VERIFY(!live.verbindungUnterbrochen());
+        QVERIFY(live.errorText().isEmpty());
+        live.beenden();
     }
 
 private:

@@ -279,6 +279,43 @@ private Q_SLOTS:
         player.finish();
     }
 
+    void filmResumesAtThePositionReachedAfterAnOutage()
+    {
+        // Sent at about twice its rate, so the player holds little of it ahead.
+        m_streams.provider().setFault(QStringLiteral("movie"), DemoProvider::Fault::slow(20));
+        SimplePlayer player;
+        RetryPolicy::Limits quick;
+        quick.firstWait = std::chrono::milliseconds(200);
+        quick.longestWait = std::chrono::milliseconds(1000);
+        player.setRetryLimits(quick);
+        player.setStillstandMs(3000);
+        QSignalSpy reports(&player, &SimplePlayer::bericht);
+        player.start(m_streams.film(), QStringLiteral("Film"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(player.playback()->position() > 3, 20000);
+
+        m_streams.provider().setOutages(*OutageSchedule::parse(QStringLiteral("outage=0+10")));
+        double reached = 0;
+        connect(player.playback(), &VlcPlayback::positionChanged, this, [&] {
+            if (!player.verbindungUnterbrochen())
+                reached = std::max(reached, player.playback()->position());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(player.verbindungUnterbrochen(), 30000);
+        QVERIFY(player.versuch() >= 1);
+        const double atBreak = reached;
+        QTRY_VERIFY_WITH_TIMEOUT(!m_streams.provider().inOutage(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.verbindungUnterbrochen(), 20000);
+        // It goes on from where it was: from the start it could not get past that point so soon.
+        QTRY_VERIFY_WITH_TIMEOUT(player.playback()->position() > atBreak + 1, 6000);
+        QVERIFY(!player.aufgegeben());
+        QVERIFY(player.playback()->errorText().isEmpty());
+        m_streams.provider().clearOutages();
+        m_streams.provider().clearFaults();
+
+        player.finish();
+        QCOMPARE(reports.count(), 1);
+        QVERIFY(reports.at(0).at(0).toDouble() > atBreak);
+    }
+
 private:
     DemoStreams m_streams;
 };

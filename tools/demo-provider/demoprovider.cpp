@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDemo, "orvanta.demo", QtWarningMsg)
 
@@ -198,6 +199,8 @@ DemoProvider::DemoProvider(const Options &o, QObject *parent)
     m_liveLoop = std::make_unique<LiveLoop>();
     m_server = std::make_unique<DemoHttpServer>(
         [this](const QHttpServerRequest &request, QTcpSocket *socket) { handle(request, socket); });
+    m_outageTimer.setInterval(50);
+    connect(&m_outageTimer, &QTimer::timeout, this, &DemoProvider::checkOutage);
 }
 
 DemoProvider::~DemoProvider() = default;
@@ -281,6 +284,97 @@ DemoProvider::Fault DemoProvider::takeFault(const QString &action)
     return fault;
 }
 
+void DemoProvider::setOutages(const OutageSchedule &schedule)
+{
+    m_outages = schedule;
+    m_outageClock.start();
+    m_outageIndex = -1;
+    m_outageTimer.start();
+    checkOutage();
+}
+
+void DemoProvider::clearOutages()
+{
+    m_outages.reset();
+    m_outageTimer.stop();
+    if (m_outageIndex >= 0) {
+        const int index = m_outageIndex;
+        m_outageIndex = -1;
+        emit outageEnded(index);
+    }
+}
+
+qint64 DemoProvider::outageClockMs() const
+{
+    return m_outages ? m_outageClock.elapsed() : -1;
+}
+
+bool DemoProvider::inOutage() const
+{
+    return m_outages && m_outages->inOutage(m_outageClock.elapsed());
+}
+
+void DemoProvider::checkOutage()
+{
+    if (!m_outages)
+        return;
+    const qint64 now = m_outageClock.elapsed();
+    const int index = m_outages->inOutage(now) ? m_outages->outageIndexFrom(now) : -1;
+    if (index == m_outageIndex)
+        return;
+    if (m_outageIndex >= 0)
+        emit outageEnded(m_outageIndex);
+    m_outageIndex = index;
+    if (index < 0) {
+        if (m_outages->outageIndexFrom(now) < 0)
+            m_outageTimer.stop();
+        return;
+    }
+    // A cut network takes the running transfers with it; a stalled one only holds them.
+    if (m_outages->manner != OutageSchedule::Manner::Stall) {
+        const auto sockets = std::exchange(m_sockets, {});
+        for (const QPointer<QTcpSocket> &socket : sockets) {
+            if (socket)
+                socket->abort();
+        }
+    }
+    emit outageStarted(index);
+}
+
+bool DemoProvider::meetOutage(const Request &request, QTcpSocket *socket, const QString &action)
+{
+    if (!inOutage())
+        return false;
+    switch (m_outages->manner) {
+    case OutageSchedule::Manner::Drop:
+        socket->abort();
+        return true;
+    case OutageSchedule::Manner::Http503:
+        writeResponse(socket, 503, "text/html; charset=utf-8",
+                      htmlPage(QStringLiteral("503 Service Unavailable"),
+                               QStringLiteral("Der Dienst ist vorübergehend nicht erreichbar.")),
+                      {}, request.head);
+        return true;
+    case OutageSchedule::Manner::Stall: {
+        // Held silent and answered once the outage is over, as a network that comes back does.
+        const qint64 now = m_outageClock.elapsed();
+        const qint64 wait = m_outages->outageEndMs(m_outages->outageIndexFrom(now)) - now;
+        QTimer::singleShot(int(std::max<qint64>(0, wait)), socket, [this, request, socket, action] {
+            if (!meetOutage(request, socket, action))
+                dispatch(request, socket, action, {});
+        });
+        return true;
+    }
+    case OutageSchedule::Manner::Truncate:
+        dispatch(request, socket, action,
+                 action.startsWith(u"live") || action.startsWith(u"timeshift") || action == u"movie" || action == u"series"
+                     ? Fault::hangUp()
+                                                                                      : Fault::truncatedJson());
+        return true;
+    }
+    return false;
+}
+
 bool DemoProvider::credentialsMatch(const QString &user, const QString &password) const
 {
     return user == m_options.user && password == m_options.password;
@@ -295,6 +389,10 @@ void DemoProvider::handle(const QHttpServerRequest &request, QTcpSocket *socket)
     for (const auto &h : request.headers()) {
         if (h.first.compare("range", Qt::CaseInsensitive) == 0)
             r.range = h.second;
+    }
+    if (m_outages && !m_sockets.contains(socket)) {
+        m_sockets.removeAll(QPointer<QTcpSocket>());
+        m_sockets.append(socket);
     }
     if (m_options.latencyMs > 0) {
         QTimer::singleShot(m_options.latencyMs, socket, [this, r, socket] { serve(r, socket); });
@@ -345,6 +443,8 @@ void DemoProvider::serve(const Request &request, QTcpSocket *socket)
 
     Request effective = request;
     effective.path = path;
+    if (meetOutage(effective, socket, action))
+        return;
     const Fault fault = redirected ? Fault{} : takeFault(action);
     switch (fault.kind) {
     case Fault::Kind::Status:
@@ -626,12 +726,14 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
             m_liveLoop->load(m_options.mediaDir + QStringLiteral("/live"));
         body = m_liveLoop->segment(seq);
         type = "video/mp2t";
+        ranges = true;
     } else if (kind == u"movie" && (file.endsWith(u".m3u8") || stem.contains(u'_'))) {
         bool ok = false;
         const qint64 id = stem.section(u'_', 0, 0).toLongLong(&ok);
         if (!ok || !m_catalogue->hasFilm(id))
             return notFound();
         body = filmHls(id, file, type);
+        ranges = type == "video/mp2t";
     } else if (kind == u"movie") {
         bool ok = false;
         const qint64 id = stem.toLongLong(&ok);
@@ -678,22 +780,7 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
         return;
     }
 
-    if (fault.kind == Fault::Kind::Slow && !request.head) {
-        writeHead(socket, 200, type, {{"Content-Length", QByteArray::number(body.size())}});
-        // A tenth of the rate every 100 ms, so progress moves smoothly.
-        auto rest = std::make_shared<QByteArray>(body);
-        auto *timer = new QTimer(socket);
-        const qsizetype piece = qMax<qsizetype>(1, qsizetype(fault.rate) * 100);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, rest, piece] {
-            socket->write(rest->left(piece));
-            rest->remove(0, qMin(piece, rest->size()));
-            if (rest->isEmpty())
-                timer->stop();
-        });
-        timer->start(100);
-        return;
-    }
-
+    int status = 200;
     if (ranges) {
         headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
         qint64 from = 0, to = 0;
@@ -708,12 +795,33 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
                 headers.append(qMakePair(QByteArray("Content-Range"),
                                           "bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
                                               + QByteArray::number(body.size())));
-                writeResponse(socket, 206, type, body.mid(from, to - from + 1), headers, request.head);
-                return;
+                body = body.mid(from, to - from + 1);
+                status = 206;
             }
         }
     }
-    writeResponse(socket, 200, type, body, headers, request.head);
+
+    if (fault.kind == Fault::Kind::Slow && !request.head) {
+        headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(body.size())));
+        writeHead(socket, status, type, headers);
+        // A tenth of the rate every 100 ms, so progress moves smoothly.
+        auto rest = std::make_shared<QByteArray>(body);
+        auto *timer = new QTimer(socket);
+        const qsizetype piece = qMax<qsizetype>(1, qsizetype(fault.rate) * 100);
+        QPointer<DemoProvider> self(this);
+        connect(timer, &QTimer::timeout, socket, [self, socket, timer, rest, piece] {
+            if (self && self->inOutage())
+                return; // a stalled network moves nothing
+            socket->write(rest->left(piece));
+            rest->remove(0, qMin(piece, rest->size()));
+            if (rest->isEmpty())
+                timer->stop();
+        });
+        timer->start(100);
+        return;
+    }
+
+    writeResponse(socket, status, type, body, headers, request.head);
 }
 
 QByteArray DemoProvider::filmHls(qint64 filmId, const QString &file, QByteArray &type)
@@ -829,6 +937,17 @@ void DemoProvider::serveControl(const Request &request, QTcpSocket *socket)
             return;
         }
         setFault(action, fault);
+        writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
+    } else if (request.path == u"/_demo/outages") {
+        const QString text = q.queryItemValue(QStringLiteral("schedule"), QUrl::FullyDecoded);
+        if (text == u"none") {
+            clearOutages();
+        } else if (const auto schedule = OutageSchedule::parse(text)) {
+            setOutages(*schedule);
+        } else {
+            writeResponse(socket, 400, "text/plain; charset=utf-8", "unknown schedule\n");
+            return;
+        }
         writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
     } else if (request.path == u"/_demo/clear") {
         clearFaults();

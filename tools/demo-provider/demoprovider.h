@@ -1,14 +1,20 @@
 #pragma once
 
+#include "demo-provider/outageschedule.h"
+
 #include <QByteArray>
 #include <QDateTime>
-#include <QList>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class DemoCatalogue;
 class DemoHttpServer;
@@ -123,8 +129,20 @@ public:
     /// Switches one archive form on or off while running.
     void setTimeshiftForms(bool path, bool query);
 
+    /// Cuts the "network" on a schedule that begins now (see OutageSchedule);
+    /// the control addresses under /_demo/ stay reachable throughout.
+    void setOutages(const OutageSchedule &schedule);
+    void clearOutages();
+    bool inOutage() const;
+    /// Milliseconds since setOutages(); -1 without a schedule.
+    qint64 outageClockMs() const;
+    const std::optional<OutageSchedule> &outages() const { return m_outages; }
+
 Q_SIGNALS:
     void archiveRequested(const DemoArchiveRequest &request);
+    /// Outage number `index` (from 0) begins or ends; checked every 50 ms.
+    void outageStarted(int index);
+    void outageEnded(int index);
 
 private:
     struct Request;
@@ -140,6 +158,9 @@ private:
     bool archiveRequest(const QString &form, const QString &streamText, const QString &startText,
                         const QString &minutesText, DemoArchiveRequest &out) const;
     Fault takeFault(const QString &action);
+    void checkOutage();
+    /// Answers a request that arrives during an outage; false when it is to be served normally.
+    bool meetOutage(const Request &request, QTcpSocket *socket, const QString &action);
     bool credentialsMatch(const QString &user, const QString &password) const;
     QByteArray loginJson(bool authorised) const;
     QByteArray mediaFile(const QString &name);
@@ -157,4 +178,10 @@ private:
     QHash<QString, QByteArray> m_jsonCache;
     QHash<QString, QByteArray> m_media;
     QList<DemoArchiveRequest> m_archiveRequests;
+    std::optional<OutageSchedule> m_outages;
+    QElapsedTimer m_outageClock;
+    QTimer m_outageTimer;
+    int m_outageIndex = -1; ///< the outage now running, -1 outside of one
+    /// Connections seen, so that an outage can cut the running transfers.
+    QList<QPointer<QTcpSocket>> m_sockets;
 };

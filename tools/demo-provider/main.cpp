@@ -30,6 +30,11 @@ int main(int argc, char **argv)
                                    QStringLiteral("ACTION=FAULT, repeatable. FAULT: status:N, redirect[:URL], html, stall[:MS], "
                                                   "truncate, bare-number, each optionally with *COUNT."),
                                    QStringLiteral("ACTION=FAULT"));
+    const QCommandLineOption faults(QStringLiteral("faults"),
+                                    QStringLiteral("Network outages from the start: outage=START+LENGTH/PERIOD[*COUNT] in seconds, "
+                                                   "optionally followed by ,drop (default) ,http503 ,stall or ,truncate. "
+                                                   "Example: outage=30+15/35."),
+                                    QStringLiteral("SCHEDULE"));
     const QCommandLineOption writeXmltv(QStringLiteral("write-xmltv"),
                                         QStringLiteral("Write the guide to FILE and exit (no server)."), QStringLiteral("FILE"));
     const QCommandLineOption writeJson(QStringLiteral("write-json"),
@@ -48,7 +53,7 @@ int main(int argc, char **argv)
                                              QStringLiteral("Offer the archive only as /streaming/timeshift.php."));
     const QCommandLineOption noTimeshiftQuery(QStringLiteral("no-timeshift-php"),
                                               QStringLiteral("Offer the archive only as /timeshift/..."));
-    parser.addOptions({port, seed, channels, films, series, epgDays, user, password, mediaDir, fault, writeXmltv, writeJson,
+    parser.addOptions({port, seed, channels, films, series, epgDays, user, password, mediaDir, fault, faults, writeXmltv, writeJson,
                        epgPastDays, panelTimezone, hideTimezone, noTimeshiftPath, noTimeshiftQuery, latency});
     parser.process(app);
 
@@ -125,6 +130,15 @@ int main(int argc, char **argv)
         provider.setFault(item.left(eq), f);
     }
 
+    std::optional<OutageSchedule> outages;
+    if (parser.isSet(faults) && !parser.value(faults).trimmed().isEmpty()) {
+        outages = OutageSchedule::parse(parser.value(faults));
+        if (!outages) {
+            std::fprintf(stderr, "--faults: cannot read %s\n", qPrintable(parser.value(faults)));
+            return 2;
+        }
+    }
+
     const int wantedPort = number(port);
     if (wantedPort > 65535 || !provider.listen(quint16(wantedPort))) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", wantedPort);
@@ -132,5 +146,7 @@ int main(int argc, char **argv)
     }
     std::printf("%s\n", qPrintable(provider.baseUrl().toString()));
     std::fflush(stdout);
+    if (outages)
+        provider.setOutages(*outages);
     return app.exec();
 }
