@@ -18,6 +18,7 @@ void OpeningGuard::install(AVFormatContext *ctx)
 void OpeningGuard::setRetry(const RetryPolicy::Limits &limits, const std::atomic<bool> *stop, Reconnected reconnected)
 {
     m_retry = limits;
+    m_policy.setLimits(limits);
     m_stop = stop;
     m_reconnected = std::move(reconnected);
 }
@@ -43,26 +44,26 @@ int OpeningGuard::open(AVFormatContext *s, AVIOContext **pb, const char *url, in
 int OpeningGuard::openWithRetries(AVFormatContext *s, AVIOContext **pb, const char *url, int flags,
                                   AVDictionary **options)
 {
-    // A connection that breaks inside a segment is picked up at the byte it
-    // reached by FFmpeg's own HTTP reader, briefly; a longer outage ends the
-    // read and the next open waits it out by the policy here.
-    if (options) {
-        av_dict_set(options, "reconnect", "1", AV_DICT_DONT_OVERWRITE);
-        av_dict_set(options, "reconnect_on_network_error", "1", AV_DICT_DONT_OVERWRITE);
-        av_dict_set(options, "reconnect_delay_max", "4", AV_DICT_DONT_OVERWRITE);
-    }
     // The inner open consumes the options it knows; every try gets the full set.
     AVDictionary *given = nullptr;
     if (options && *options)
         av_dict_copy(&given, *options, 0);
-    RetryPolicy policy(*m_retry);
+    // Once the line has been away for too long, nothing is tried any more:
+    // the reader runs out of data and the copy ends.
+    if (m_gaveUpWith) {
+        av_dict_free(&given);
+        return *m_gaveUpWith;
+    }
+    RetryPolicy &policy = m_policy;
     int err = 0;
     while (true) {
         err = m_inner(s, pb, url, flags, options);
         if (err >= 0) {
-            if (policy.isBroken() && m_reconnected) {
+            if (policy.isBroken()) {
                 const auto gap = policy.brokenFor(RetryPolicy::Clock::now());
-                m_reconnected(double(gap.count()) / 1000.0);
+                policy.recovered();
+                if (m_reconnected)
+                    m_reconnected(double(gap.count()) / 1000.0);
             }
             break;
         }

@@ -21,7 +21,8 @@ struct AVIOContext;
 ///
 /// With retries set, an open that fails for a network reason (refused, reset,
 /// timed out, a 5xx answer) is tried again after the policy's waits, so a
-/// dropped line costs a gap instead of the whole copy.
+/// dropped line costs a gap instead of the whole copy. When the policy gives
+/// up, every later open fails at once and the copy ends.
 /// Takes the context's `opaque` and must outlive the context.
 class OpeningGuard
 {
@@ -54,6 +55,8 @@ private:
     int m_opens = 0;
     bool m_armed = true;
     std::optional<RetryPolicy::Limits> m_retry;
+    /// One break of the line spans every open that fails in it (playlists and segments alike).
+    RetryPolicy m_policy;
     const std::atomic<bool> *m_stop = nullptr;
     Reconnected m_reconnected;
     std::optional<int> m_gaveUpWith;

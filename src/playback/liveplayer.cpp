@@ -134,7 +134,6 @@ void LivePlayer::start()
     // Tries for the channel shown before end here; this one starts afresh.
     wiederverbindungBeenden();
     m_hatGespielt = false;
-    m_letztesBild = 0;
     m_letztePosition = -1;
     if (!m_streamUrl.isValid() || m_streamUrl.isEmpty()) {
         setErrorText(QStringLiteral("Ungültige Stream-Adresse."));
@@ -351,6 +350,7 @@ void LivePlayer::aufVlcUmstellen()
     emit nutzeVlcChanged();
     m_hatGespielt = false;
     m_vlc->load(m_streamUrl, 0);
+    m_lebenszeichen.start();
 }
 
 void LivePlayer::beenden()
@@ -389,12 +389,11 @@ void LivePlayer::pruefeLebenszeichen()
         return;
     }
 
-    quint64 bild = 0;
+    // The player's clock, not its pictures: libVLC shows the last picture again
+    // now and then while it waits for data.
     double position = 0;
     bool tot = false;
     if (m_nutzeVlc) {
-        if (const auto frame = m_vlc->frameSink()->latest())
-            bild = frame->serial;
         position = m_vlc->position();
         tot = !m_vlc->errorText().isEmpty() || !m_vlc->isPlaying();
     } else if (m_player) {
@@ -404,10 +403,9 @@ void LivePlayer::pruefeLebenszeichen()
         return;
     }
     const QDateTime now = m_clock();
-    if (bild != m_letztesBild || position != m_letztePosition) {
-        m_letztesBild = bild;
+    if (position != m_letztePosition) {
         m_letztePosition = position;
-        if (bild > 0 || position > 0) {
+        if (position > 0) {
             m_hatGespielt = true;
             m_letzteBewegung = now;
         }
@@ -477,7 +475,6 @@ void LivePlayer::wiederDa()
     m_retry.recovered();
     m_unterbrochen = false;
     m_hatGespielt = true;
-    m_letztesBild = 0;
     m_letztePosition = -1;
     m_letzteBewegung = m_clock();
     qCInfo(lcPlayback) << "live stream back";

@@ -227,7 +227,6 @@ private:
     bool m_nutzeVlc = false;
     // Dead-stream detection: what moved last and when.
     QTimer m_lebenszeichen;
-    quint64 m_letztesBild = 0;
     double m_letztePosition = -1;
     QDateTime m_letzteBewegung;
     bool m_hatGespielt = false;
