@@ -387,8 +387,17 @@ private Q_SLOTS:
         m_streams.provider().clearOutages();
     }
 
-    void closingDuringARetryStopsTheTries()
+    void leavingDuringARetryStopsTheTries_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closing") << "close";
+        QTest::newRow("switching the channel") << "zap";
+        QTest::newRow("pausing") << "pause";
+    }
+
+    void leavingDuringARetryStopsTheTries()
+    {
+        QFETCH(QString, how);
         FakeState state;
         LivePlayer live;
         live.setStreamUrl(m_streams.live());
@@ -406,13 +415,33 @@ private Q_SLOTS:
         state.failed = true;
         QTRY_VERIFY(live.versuchAusstehend());
 
-        live.beenden();
+        int madeAfter = made;
+        if (how == u"close") {
+            live.beenden();
+            QVERIFY(!state.alive);
+        } else if (how == u"zap") {
+            state.failed = false;
+            state.playing = false;
+            state.positionMs = 0;
+            live.wechsleZu(QStringLiteral("Anderer Sender"), m_streams.live(), 2);
+            madeAfter = made; // the new channel's own player
+        } else {
+            live.pausieren();
+            QVERIFY(live.pausiert());
+        }
         QVERIFY(!live.versuchAusstehend());
         QVERIFY(!live.verbindungUnterbrochen());
-        const int madeAtClose = made;
         QTest::qWait(1500); // several waits of the quick rule
-        QCOMPARE(made, madeAtClose);
-        QVERIFY(!state.alive);
+        QCOMPARE(made, madeAfter);
+        QVERIFY(!live.verbindungUnterbrochen());
+        if (how == u"pause") {
+            // Going on after the pause opens the channel afresh.
+            state.failed = false;
+            live.fortsetzen();
+            QVERIFY(!live.pausiert());
+            QCOMPARE(made, madeAfter + 1);
+        }
+        live.beenden();
     }
 
     void givesUpAndTriesAgainOnRequest()
