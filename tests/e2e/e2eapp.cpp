@@ -5,6 +5,7 @@
 #include "panel/referencepanel.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -553,6 +554,9 @@ void E2eApp::typeText(const QString &text)
 bool E2eApp::scrollTo(const QString &objectName)
 {
     // Wheel turns over the list or page that holds the item, as a user scrolls to it.
+    static QElapsedTimer wheelClock; // one clock for the process: times never go back
+    if (!wheelClock.isValid())
+        wheelClock.start();
     return waitFor(
         [&] {
             QQuickWindow *w = window();
@@ -575,6 +579,10 @@ bool E2eApp::scrollTo(const QString &objectName)
                 const int delta = full.center().y() > centre.y() ? -120 : 120;
                 QWheelEvent wheel(centre, w->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
                                   Qt::NoModifier, Qt::NoScrollPhase, false);
+                // A time of its own on every turn, as the windowing system gives it:
+                // a flickable reads the time between turns, and turns all stamped 0
+                // can leave it refusing to move on.
+                wheel.setTimestamp(ulong(wheelClock.elapsed()) + 1000);
                 QGuiApplication::sendEvent(w, &wheel);
                 QTest::qWait(100);
                 return false;
