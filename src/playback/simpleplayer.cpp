@@ -221,6 +221,7 @@ void SimplePlayer::beobachtungNeu()
     m_hatGespielt = false;
     m_nutzerPause = false;
     m_letztePosition = -1;
+    m_bekannteDauer = 0;
     m_letzteBewegungMs = m_uhr.elapsed();
     // A file on this device does not drop its connection.
     if (m_url.isLocalFile())
@@ -242,7 +243,15 @@ void SimplePlayer::pruefeLebenszeichen()
             return;
         if (!m_playback.errorText().isEmpty()) {
             versuchGescheitert();
-        } else if (m_playback.isPlaying() && !m_playback.isBuffering() && position != m_positionBeimVersuch) {
+            return;
+        }
+        if (!m_playback.isPlaying() || m_playback.isBuffering())
+            return;
+        // Only a clock that runs on counts: a late report of the item before
+        // or the jump to the resume point moves the position once, then stands.
+        if (m_positionBeimVersuch < 0) {
+            m_positionBeimVersuch = position;
+        } else if (position - m_positionBeimVersuch >= kWiederDaSekunden) {
             m_retry.recovered();
             m_versuchTimer.stop();
             m_unterbrochen = false;
@@ -261,7 +270,9 @@ void SimplePlayer::pruefeLebenszeichen()
     }
     if (!m_hatGespielt || m_nutzerPause)
         return;
-    const double duration = m_playback.duration();
+    // A reloaded item has no length until it opened: the one known before still tells an early end.
+    m_bekannteDauer = std::max(m_bekannteDauer, m_playback.duration());
+    const double duration = m_bekannteDauer;
     const bool endeErreicht = duration > 1 && position >= duration - kEndeToleranz;
     const bool fehler = !m_playback.errorText().isEmpty();
     const bool zuFruehZuEnde = !m_playback.isPlaying() && duration > 1 && !endeErreicht;
@@ -284,7 +295,7 @@ void SimplePlayer::versuchen()
     // The same controller loads the item again; the position reached is applied
     // once the length is known, as for a resumed film.
     m_playback.load(m_url, m_fortsetzenBei);
-    m_positionBeimVersuch = m_playback.position();
+    m_positionBeimVersuch = -1;
     m_versuchTimer.start();
     emit wiederverbindungChanged();
 }
@@ -331,7 +342,9 @@ void SimplePlayer::finish()
     const double position = m_unterbrochen || m_aufgegeben ? m_fortsetzenBei : m_playback.position();
     wiederverbindungBeenden();
     stoppeWatcher();
-    const double duration = m_playback.duration();
+    // A reloaded item has no length until it opened: the one known before still tells an early end.
+    m_bekannteDauer = std::max(m_bekannteDauer, m_playback.duration());
+    const double duration = m_bekannteDauer;
     m_playback.stop();
     m_playback.detachVideo();
     if (std::isfinite(position) && std::isfinite(duration))
@@ -342,7 +355,9 @@ void SimplePlayer::finish()
 void SimplePlayer::melde()
 {
     const double position = m_playback.position();
-    const double duration = m_playback.duration();
+    // A reloaded item has no length until it opened: the one known before still tells an early end.
+    m_bekannteDauer = std::max(m_bekannteDauer, m_playback.duration());
+    const double duration = m_bekannteDauer;
     if (std::isfinite(position) && std::isfinite(duration))
         emit bericht(position, duration);
 }

@@ -83,6 +83,8 @@ public:
     static constexpr int kStillstandMs = 8000;
     /// A reconnect try that does not play within this time has failed.
     static constexpr int kVersuchMs = 15000;
+    /// Seconds a try must play on before the item counts as back.
+    static constexpr double kWiederDaSekunden = 1.0;
     /// Closer than this to the end, an end is the media's own.
     static constexpr double kEndeToleranz = 3.0;
 
@@ -232,6 +234,9 @@ private:
     bool m_unterbrochen = false;
     bool m_aufgegeben = false;
     double m_fortsetzenBei = 0;
-    double m_positionBeimVersuch = 0;
+    /// Where the clock stood when a try first played; -1 before.
+    double m_positionBeimVersuch = -1;
+    /// The item's length as last known; a reload forgets it until the item opened again.
+    double m_bekannteDauer = 0;
     int m_stillstandMs = kStillstandMs;
 };

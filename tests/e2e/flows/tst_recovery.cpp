@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +33,16 @@ int liveRequests(E2eApp &app)
 {
     return app.provider().requestCount(QStringLiteral("live")) + app.provider().requestCount(QStringLiteral("live-ts"))
         + app.provider().requestCount(QStringLiteral("live-segment"));
+}
+
+/// Seconds of a "m:ss" or "h:mm:ss" time as the player shows it; -1 when unreadable.
+int seconds(const QString &time)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:(\\d+):)?(\\d+):(\\d\\d)$"));
+    const auto match = form.match(time.trimmed());
+    if (!match.hasMatch())
+        return -1;
+    return match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 + match.captured(3).toInt();
 }
 
 OutageSchedule outages(qint64 startMs, qint64 lengthMs, qint64 periodMs, int count)
@@ -114,6 +125,59 @@ private slots:
     }
 };
 
+/// A film through a line that drops for 15 s: it goes on by itself where it
+/// stopped, not from the start.
+class FilmRecoveryFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filmGoesOnWhereItStopped()
+    {
+        E2eApp app;
+        QVERIFY(app.startLoggedIn());
+        // Paced a little faster than the film plays, so the player holds only seconds ahead.
+        app.provider().setFault(QStringLiteral("movie"), DemoProvider::Fault::slow(15));
+        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
+        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
+                            QStringLiteral("a poster")));
+        QVERIFY(app.click(app.items(QStringLiteral("posterTitle")).constFirst()));
+        QVERIFY(app.clickItem(QStringLiteral("playButton")));
+        QVERIFY(app.waitForPicture(QStringLiteral("video")));
+        QObject *playback = app.item(QStringLiteral("simplePlayerView"))->property("playback").value<QObject *>();
+        QVERIFY(playback);
+        const auto position = [playback] { return playback->property("position").toDouble(); };
+        QVERIFY(app.waitFor([&] { return position() >= 8; }, QStringLiteral("eight seconds played")));
+
+        QSignalSpy ended(&app.provider(), &DemoProvider::outageEnded);
+        app.provider().setOutages(outages(0, 15000, 0, 1));
+        double reached = position();
+        QVERIFY(app.waitFor(
+            [&] {
+                reached = std::max(reached, position());
+                return app.itemWithText(QString::fromUtf8(kUnterbrochen)) != nullptr;
+            },
+            QStringLiteral("the player to say the line dropped"), 30000));
+        reached = std::max(reached, position());
+        QVERIFY(app.waitFor([&] { return ended.count() > 0; }, QStringLiteral("the outage to end"), 30000));
+
+        QVERIFY(app.waitTextGone(QString::fromUtf8(kUnterbrochen), 20000));
+        // The time under the picture runs on from where it stopped, not from the
+        // start (the player may step back to a key picture).
+        QVERIFY(app.hover(QStringLiteral("video")));
+        QVERIFY(app.waitShown(QStringLiteral("positionZeit")));
+        const int firstShown = seconds(app.textOf(QStringLiteral("positionZeit")));
+        QVERIFY2(firstShown >= reached - 3, qPrintable(QStringLiteral("shows %1 s, stopped at %2 s").arg(firstShown).arg(reached)));
+        QVERIFY(app.waitFor(
+            [&] {
+                app.hover(QStringLiteral("video"));
+                return seconds(app.textOf(QStringLiteral("positionZeit"))) >= firstShown + 2;
+            },
+            QStringLiteral("the time to run on from %1 s").arg(firstShown), 20000));
+    }
+};
+
 E2E_FLOW("live_recovery", LiveRecoveryFlow)
 E2E_FLOW("live_retry_close", LiveRetryCloseFlow)
+E2E_FLOW("film_recovery", FilmRecoveryFlow)
 #include "tst_recovery.moc"
