@@ -3,7 +3,9 @@
 #include "demo-provider/outageschedule.h"
 #include "e2eapp.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -177,7 +179,59 @@ private slots:
     }
 };
 
+/// A film saved over a line that drops twice: the transfer goes on by itself
+/// after each outage and the saved file is the provider's, byte for byte.
+class DownloadRecoveryFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void downloadFinishesWholeAcrossOutages()
+    {
+        E2eApp app;
+        QVERIFY(app.startLoggedIn());
+        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
+        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
+                            QStringLiteral("a poster")));
+        QVERIFY(app.click(app.items(QStringLiteral("posterTitle")).constFirst()));
+        QVERIFY(app.waitShown(QStringLiteral("vodDetailView")));
+
+        // Slow enough that both outages fall into the transfer.
+        app.provider().setFault(QStringLiteral("movie"), DemoProvider::Fault::slow(20));
+        QSignalSpy ended(&app.provider(), &DemoProvider::outageEnded);
+        QVERIFY(app.clickText(QStringLiteral("Offline speichern")));
+        app.provider().setOutages(outages(4000, 8000, 20000, 2));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("vodDetailView")));
+        QVERIFY(app.clickItem(QStringLiteral("railButtonDownloads")));
+        QVERIFY(app.waitShown(QStringLiteral("downloadsView")));
+        QVERIFY(app.waitShown(QStringLiteral("progressBar")));
+        QVERIFY(app.waitFor([&] { return ended.count() >= 2; }, QStringLiteral("both outages to pass"), 90000));
+        QVERIFY(app.waitShown(QStringLiteral("fertigIcon"), 120000));
+        // Each outage cut the transfer: it was asked for again, not sent whole at once.
+        QVERIFY2(app.provider().requestCount(QStringLiteral("movie")) >= 3,
+                 qPrintable(QString::number(app.provider().requestCount(QStringLiteral("movie")))));
+
+        QByteArray saved;
+        QDirIterator files(app.dataDirectory(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(files.hasNext());
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        saved = file.readAll();
+        QVERIFY(!files.hasNext());
+        const auto served = [&app](const QString &name) {
+            QFile media(app.provider().options().mediaDir + u'/' + name);
+            return media.open(QIODevice::ReadOnly) ? media.readAll() : QByteArray();
+        };
+        const QByteArray film = served(QStringLiteral("film.mp4"));
+        const QByteArray multitrack = served(QStringLiteral("multitrack.mp4"));
+        QVERIFY(!film.isEmpty());
+        QVERIFY2(saved == film || saved == multitrack, qPrintable(QStringLiteral("%1 bytes saved").arg(saved.size())));
+    }
+};
+
 E2E_FLOW("live_recovery", LiveRecoveryFlow)
 E2E_FLOW("live_retry_close", LiveRetryCloseFlow)
 E2E_FLOW("film_recovery", FilmRecoveryFlow)
+E2E_FLOW("download_recovery", DownloadRecoveryFlow)
 #include "tst_recovery.moc"
