@@ -63,8 +63,9 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 # FAULTS cuts the demo provider's network on a schedule: make demo FAULTS=outage=30+15/35
+# DEMO_ARGS go to the demo provider as they are: make demo DEMO_ARGS="--quirks --account full"
 demo: build
-	@FAULTS='$(FAULTS)' bash scripts/demo $(BUILD)
+	@FAULTS='$(FAULTS)' DEMO_ARGS="$(DEMO_ARGS)" bash scripts/demo $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -276,7 +276,7 @@ FocusScope {
                 anchors.rightMargin: Theme.padding
                 Label {
                     textFormat: Text.PlainText
-                    text: "Staffel " + header.row.seasonKey
+                    text: header.row.seasonKey === "0" ? "Specials" : "Staffel " + header.row.seasonKey
                     color: Theme.textSecondary
                     font.pixelSize: Theme.footnote
                     font.weight: Font.DemiBold

@@ -5,10 +5,13 @@
 #include "panel/seccrypto.h"
 #include "platform/keychainstore.h"
 #include "platform/logging.h"
+#include "platform/settingsstore.h"
+#include "xtream/accountstatus.h"
 #include "xtream/streamaddresses.h"
 #include "xtream/xtreamclient.h"
 
 #include <QCoroFuture>
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -39,6 +42,7 @@ QFuture<SecCrypto::KeyResult> deriveInPool(const QString &password, const QStrin
 
 AppState::AppState(KeychainStore &keychain, SettingsStore &settings, QObject *parent)
     : QObject(parent)
+    , m_settings(settings)
     , m_credsStore(keychain, settings)
     , m_identity(keychain, settings)
 {
@@ -46,6 +50,7 @@ AppState::AppState(KeychainStore &keychain, SettingsStore &settings, QObject *pa
     // The login screen says why the stored line is missing instead of looking like a first start.
     if (m_credsStore.readFailed())
         m_errorText = KeychainStore::readFailedText();
+    readLiveOutputFormat();
 }
 
 AppState::~AppState()
@@ -78,6 +83,7 @@ void AppState::setCreds(const std::optional<XtreamCreds> &creds)
         return;
     m_creds = creds;
     lineChanged();
+    readLiveOutputFormat();
     Q_EMIT credsChanged();
 }
 
@@ -186,8 +192,16 @@ QCoro::Task<> AppState::login(QString host, QString user, QString pass)
         setErrorText(refusedLoginText());
         co_return;
     }
+    // An expired or locked account is accepted by the panel but lists nothing: say why.
+    if (const auto refusal = AccountStatus(*info).refusalText()) {
+        setErrorText(*refusal);
+        co_return;
+    }
+    const auto format = StreamAddresses::preferredLiveFormat(info->allowed_output_formats);
     m_credsStore.save(line);
     setCreds(line);
+    if (format)
+        rememberLiveOutputFormat(*format);
     setSelectedCategory(std::nullopt);
     co_await load();
 }
@@ -220,6 +234,9 @@ QCoro::Task<> AppState::load()
     else
         setErrorText(streams.errorDescription());
     setLoading(false);
+    // A line whose login named no live container: its first channel tells, once per line.
+    if (!m_liveFormat && !m_streams.isEmpty())
+        co_await settleLiveOutputFormat(m_streams.first().stream_id);
 }
 
 QCoro::Task<> AppState::loadVod(std::optional<QString> categoryId)
@@ -334,7 +351,98 @@ std::optional<QUrl> AppState::hlsURL(const LiveStream &channel) const
 {
     if (!m_creds)
         return std::nullopt;
-    return StreamAddresses::live(*m_creds, channel.stream_id);
+    return StreamAddresses::live(*m_creds, channel.stream_id, liveOutputFormat());
+}
+
+// --- Live output format ----------------------------------------------------------------------
+
+namespace {
+constexpr auto kLiveFormatKey = "live.outputFormat.v1";
+
+// The line's name in the settings: a digest, so the settings file names no server or account.
+QString lineKey(const XtreamCreds &creds)
+{
+    const QByteArray id = (creds.normalizedHost() + QLatin1Char('\n') + creds.username).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32));
+}
+} // namespace
+
+QString AppState::liveOutputFormat() const
+{
+    return m_liveFormat.value_or(QStringLiteral("m3u8"));
+}
+
+void AppState::readLiveOutputFormat()
+{
+    std::optional<QString> format;
+    if (m_creds) {
+        const QString stored = m_settings.dictionaryValue(QString::fromLatin1(kLiveFormatKey))
+                                   .value_or(QVariantMap())
+                                   .value(lineKey(*m_creds))
+                                   .toString();
+        if (StreamAddresses::isLiveFormat(stored))
+            format = stored;
+    }
+    if (m_liveFormat == format)
+        return;
+    m_liveFormat = format;
+    Q_EMIT liveOutputFormatChanged();
+}
+
+void AppState::rememberLiveOutputFormat(const QString &format)
+{
+    if (!m_creds)
+        return;
+    QVariantMap all = m_settings.dictionaryValue(QString::fromLatin1(kLiveFormatKey)).value_or(QVariantMap());
+    all.insert(lineKey(*m_creds), format);
+    m_settings.setDictionary(QString::fromLatin1(kLiveFormatKey), all);
+    if (m_liveFormat == format)
+        return;
+    m_liveFormat = format;
+    Q_EMIT liveOutputFormatChanged();
+}
+
+QCoro::Task<> AppState::settleLiveOutputFormat(qint64 streamId)
+{
+    if (!m_creds || m_liveFormat)
+        co_return;
+    QPointer<AppState> self(this);
+    const quint64 line = m_line;
+    const auto address = StreamAddresses::live(*m_creds, streamId, StreamAddresses::hlsFormat());
+    if (!address)
+        co_return;
+    const auto tsAddress = StreamAddresses::live(*m_creds, streamId, StreamAddresses::tsFormat());
+    XtreamClient client(*m_creds);
+    const auto hls = co_await client.checkLiveStream(*address);
+    if (!self || m_line != line)
+        co_return;
+    if (hls == XtreamClient::LiveCheck::Opens) {
+        rememberLiveOutputFormat(StreamAddresses::hlsFormat());
+        co_return;
+    }
+    if (hls == XtreamClient::LiveCheck::Unreachable || !tsAddress)
+        co_return;
+    // A refusal may have other causes (an expired account, every connection taken): ts is
+    // settled on only when it does open, and otherwise nothing is remembered.
+    const auto ts = co_await client.checkLiveStream(*tsAddress);
+    if (self && m_line == line && ts == XtreamClient::LiveCheck::Opens)
+        rememberLiveOutputFormat(StreamAddresses::tsFormat());
+}
+
+QCoro::Task<std::optional<QString>> AppState::playbackRefusal()
+{
+    if (!m_creds)
+        co_return std::nullopt;
+    XtreamClient client(*m_creds);
+    auto answer = co_await client.login();
+    if (!answer || !answer.value().user_info)
+        co_return std::nullopt;
+    const AccountStatus status(*answer.value().user_info);
+    if (auto refusal = status.refusalText())
+        co_return refusal;
+    if (status.connectionLimitReached())
+        co_return status.connectionLimitText();
+    co_return std::nullopt;
 }
 
 std::optional<QUrl> AppState::vodURL(const VodStream &film) const

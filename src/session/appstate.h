@@ -63,6 +63,8 @@ class AppState : public QObject
     /// The panel's pairing web page with both device values filled in; empty when it cannot be built.
     Q_PROPERTY(QUrl panelPairURL READ panelPairURL NOTIFY panelAddressChanged)
     Q_PROPERTY(QString panelHost READ panelHost NOTIFY panelAddressChanged)
+    /// "m3u8" or "ts": the container every live address of the line ends in.
+    Q_PROPERTY(QString liveOutputFormat READ liveOutputFormat NOTIFY liveOutputFormatChanged)
 
 public:
     static QString refusedLoginText() { return QStringLiteral("Login abgelehnt — Zugangsdaten prüfen."); }
@@ -125,6 +127,21 @@ public:
     std::optional<QUrl> vodURL(const VodStream &film) const;
     std::optional<QUrl> episodeURL(const QString &episodeId, const QString &ext) const;
     std::optional<QString> xmltvURLString() const;
+
+    /// The container of the line's live addresses: the one chosen from the login's allowed
+    /// formats (m3u8 when allowed, else ts) or found by settleLiveOutputFormat(); "m3u8" while
+    /// neither has happened. Remembered per line across runs. Addresses of the live stream
+    /// (and of its archive) are built with it.
+    QString liveOutputFormat() const;
+    /// Whether the line's format is settled rather than the first guess.
+    bool liveOutputFormatKnown() const { return m_liveFormat.has_value(); }
+    /// While the format is not settled: opens the channel's m3u8 address once; when the
+    /// provider refuses it and the ts address opens, the line uses ts from then on. When both
+    /// are refused, or the server does not answer, nothing is settled.
+    QCoro::Task<> settleLiveOutputFormat(qint64 streamId);
+    /// Why a provider stream of this line will not play, when the account says so (expired,
+    /// locked, every connection taken): asks the provider afresh. Absent otherwise.
+    QCoro::Task<std::optional<QString>> playbackRefusal();
 
     /// Pairs the device with the panel and fetches its lines; encrypted lines wait in
     /// `pendingUnlock` for the security password. Reports through `errorText` and `isLoading`.
@@ -193,6 +210,7 @@ Q_SIGNALS:
     void isUnlockingChanged();
     void panelIdentityChanged();
     void panelAddressChanged();
+    void liveOutputFormatChanged();
 
 private:
     void setCreds(const std::optional<XtreamCreds> &creds);
@@ -208,8 +226,12 @@ private:
     void setUnlocking(bool unlocking);
     QUrl panelBaseURL() const;
     QNetworkAccessManager *panelNetwork();
+    void readLiveOutputFormat();
+    void rememberLiveOutputFormat(const QString &format);
 
+    SettingsStore &m_settings;
     CredsStore m_credsStore;
+    std::optional<QString> m_liveFormat;
     std::optional<XtreamCreds> m_creds;
     QList<Category> m_categories;
     QList<LiveStream> m_streams;

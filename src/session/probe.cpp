@@ -1,10 +1,10 @@
 #include "probe.h"
 
+#include "xtream/accountstatus.h"
+#include "xtream/streamaddresses.h"
 #include "xtream/xtreamclient.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QFile>
 #include <QTextStream>
 
@@ -81,22 +81,6 @@ bool timed(QTextStream &out, const char *what, Call call)
 
 } // namespace
 
-QString expiryText(const std::optional<QString> &expDate)
-{
-    if (!expDate)
-        return QStringLiteral("—");
-    bool ok = false;
-    const qint64 secs = expDate->trimmed().toLongLong(&ok);
-    // Providers write 0 or nothing for an account without an end.
-    if (ok && secs == 0)
-        return QStringLiteral("unbegrenzt");
-    constexpr qint64 kLastSecondOfYear9999 = 253402300799;
-    if (!ok || secs < 0 || secs > kLastSecondOfYear9999)
-        return *expDate;
-    return QLocale(QLocale::German, QLocale::Germany)
-        .toString(QDateTime::fromSecsSinceEpoch(secs), QStringLiteral("dd.MM.yyyy, HH:mm 'Uhr'"));
-}
-
 int runProbe(const QStringList &args)
 {
     QTextStream out(stdout);
@@ -127,10 +111,23 @@ int runProbe(const QStringList &args)
         out << "Anmeldung: Login abgelehnt — Zugangsdaten prüfen. (" << clock.elapsed() << " ms)\n";
         return 1;
     }
-    out << "Anmeldung: angenommen (" << clock.elapsed() << " ms)\n";
-    out << "Status: " << info->status.value_or(QStringLiteral("—")) << ", gültig bis: " << expiryText(info->exp_date)
-        << ", Verbindungen: " << info->active_cons.value_or(QStringLiteral("—")) << "/"
-        << info->max_connections.value_or(QStringLiteral("—")) << "\n";
+    const AccountStatus account(*info);
+    const QString statusLine = QStringLiteral("Status: %1, gültig bis: %2, Verbindungen: %3/%4\n")
+                                   .arg(info->status.value_or(QStringLiteral("—")), account.expiryText(),
+                                        info->active_cons.value_or(QStringLiteral("—")),
+                                        info->max_connections.value_or(QStringLiteral("—")));
+    if (const auto refusal = account.refusalText()) {
+        out << "Anmeldung: " << *refusal << " (" << clock.elapsed() << " ms)\n" << statusLine;
+        return 1;
+    }
+    out << "Anmeldung: angenommen (" << clock.elapsed() << " ms)\n" << statusLine;
+    if (account.connectionLimitReached())
+        out << account.connectionLimitText() << "\n";
+    const auto allowed = info->allowed_output_formats;
+    if (const auto format = StreamAddresses::preferredLiveFormat(allowed))
+        out << "Live-Format: " << *format << " (erlaubt: " << allowed->join(QStringLiteral(", ")) << ")\n";
+    else
+        out << "Live-Format: vom Anbieter nicht genannt, m3u8 wird zuerst versucht\n";
 
     bool ok = true;
     ok &= timed(out, "Live-Kategorien", [&] { return client.liveCategories(); });

@@ -23,9 +23,33 @@ QString prefix(const XtreamCreds &creds, QLatin1String kind)
 
 } // namespace
 
-std::optional<QUrl> live(const XtreamCreds &creds, qint64 streamId)
+std::optional<QUrl> live(const XtreamCreds &creds, qint64 streamId, const QString &format)
 {
-    return parsed(prefix(creds, QLatin1String("live")) + QString::number(streamId) + QLatin1String(".m3u8"));
+    if (!isLiveFormat(format))
+        return std::nullopt;
+    return parsed(prefix(creds, QLatin1String("live")) + QString::number(streamId) + QLatin1Char('.') + format);
+}
+
+bool isLiveFormat(const QString &format)
+{
+    return format == hlsFormat() || format == tsFormat();
+}
+
+std::optional<QString> preferredLiveFormat(const std::optional<QStringList> &allowed)
+{
+    if (!allowed)
+        return std::nullopt;
+    // Panels write the names in either case and sometimes with blanks.
+    bool ts = false;
+    for (const QString &name : *allowed) {
+        const QString format = name.trimmed().toLower();
+        if (format == hlsFormat())
+            return hlsFormat();
+        ts = ts || format == tsFormat();
+    }
+    if (ts)
+        return tsFormat();
+    return std::nullopt;
 }
 
 std::optional<QUrl> movie(const XtreamCreds &creds, qint64 streamId, const std::optional<QString> &containerExtension)

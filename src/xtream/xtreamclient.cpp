@@ -133,6 +133,57 @@ QCoro::Task<XtreamResult<QByteArrayList>> XtreamClient::fetch(QUrl url)
     co_return chunks;
 }
 
+QCoro::Task<XtreamClient::LiveCheck> XtreamClient::checkLiveStream(QUrl url)
+{
+    const bool playlist = url.path().endsWith(QLatin1String(".m3u8"));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_silenceMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QPointer<QNetworkReply> reply = m_nam->get(request);
+    auto dropReply = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
+    QTimer total;
+    total.setSingleShot(true);
+    connect(&total, &QTimer::timeout, reply, [&reply] {
+        if (reply)
+            reply->abort();
+    });
+    total.start(m_totalMs);
+    // The container shows itself in the first bytes; a stream is not read on.
+    QByteArray head;
+    bool seenEnough = false;
+    const auto reading = connect(reply, &QIODevice::readyRead, this, [&] {
+        if (!reply || seenEnough)
+            return;
+        head += reply->read(64 - head.size());
+        if (head.size() >= 64 || head.trimmed().size() >= 10) {
+            seenEnough = true;
+            reply->abort();
+        }
+    });
+    if (!reply->isFinished())
+        co_await qCoro(reply.data()).waitForFinished();
+    total.stop();
+    disconnect(reading);
+    if (!seenEnough && reply->bytesAvailable() > 0)
+        head += reply->read(64 - head.size());
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 399)
+        co_return LiveCheck::Refused;
+    QByteArray start = head;
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
+    // 0x47 is the sync byte every MPEG-TS packet begins with.
+    if (playlist ? start.trimmed().startsWith("#EXTM3U") : start.startsWith('\x47'))
+        co_return LiveCheck::Opens;
+    if (!status.isValid())
+        co_return LiveCheck::Unreachable;
+    co_return LiveCheck::Refused;
+}
+
 namespace {
 // The answer can be tens of megabytes: decode (and sort) on a pool thread. Built outside the
 // coroutine because g++ 12 destroys lambda temporaries of a co_await expression twice.

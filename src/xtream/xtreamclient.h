@@ -62,6 +62,13 @@ public:
     /// archive holds it; for channels the XMLTV guide does not cover.
     QCoro::Task<XtreamResult<QList<EpgListing>>> simpleDataTable(qint64 streamId);
 
+    /// How a live address answered: with what its container promises (a playlist for ".m3u8",
+    /// MPEG-TS packets otherwise), with a refusal (an HTTP error, or other content), or not at
+    /// all (no connection, silence).
+    enum class LiveCheck { Opens, Refused, Unreachable };
+    /// Opens a live address and reads only the start of its answer.
+    QCoro::Task<LiveCheck> checkLiveStream(QUrl url);
+
     /// Sorts categories by name: stable, locale-aware, case-insensitive.
     static void sortCategories(QList<Category> &categories);
 

@@ -6,6 +6,8 @@
 #include "session/appstate.h"
 #include "session/credsstore.h"
 
+#include <QDateTime>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +121,88 @@ private Q_SLOTS:
         QVERIFY(!s->hasCreds());
         QVERIFY(!m_keychain->string(kKey));
         QVERIFY(s->streams().isEmpty());
+    }
+
+    // The panel accepts the login (auth 1) but the account cannot be used: the user reads why
+    // instead of landing on empty lists.
+    void accountStates_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("message"); // empty: the login goes through
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QString ended = QDateTime::fromSecsSinceEpoch(now - now % 86400 - 40 * 86400 + 43200).toString(u"dd.MM.yyyy");
+        QTest::newRow("active") << "active" << QString();
+        QTest::newRow("no end date") << "unlimited" << QString();
+        QTest::newRow("every connection in use") << "full" << QString();
+        QTest::newRow("expired") << "expired" << QStringLiteral("Das Abo ist abgelaufen (seit %1).").arg(ended);
+        QTest::newRow("banned") << "banned" << QStringLiteral("Der Zugang ist gesperrt.");
+        QTest::newRow("disabled") << "disabled" << QStringLiteral("Der Zugang ist deaktiviert.");
+        QTest::newRow("unknown state")
+            << "Trial abgelaufen" << QStringLiteral("Der Zugang ist nicht aktiv (Status beim Anbieter: „Trial abgelaufen“).");
+    }
+    void accountStates()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        m_demo->setAccount(state);
+        auto restore = qScopeGuard([this] { m_demo->setAccount(QStringLiteral("active")); });
+        auto s = makeState();
+        run(s->login(demoHost(), QStringLiteral("demo"), QStringLiteral("pw ")));
+        QCOMPARE(s->errorTextValue(), message);
+        QCOMPARE(s->hasCreds(), message.isEmpty());
+        QCOMPARE(m_keychain->string(kKey).has_value(), message.isEmpty());
+        QCOMPARE(s->streams().size(), message.isEmpty() ? m_demo->options().channels : 0);
+    }
+
+    // Real panels' ways of writing every answer: the session logs in and lists as with tidy ones.
+    void quirkyProviderLogsInAndLists()
+    {
+        m_demo->setQuirks(true);
+        auto restore = qScopeGuard([this] { m_demo->setQuirks(false); });
+        auto s = loggedIn();
+        QVERIFY2(!s->errorText(), qPrintable(s->errorTextValue()));
+        QVERIFY(s->hasCreds());
+        QCOMPARE(s->streams().size(), m_demo->options().channels);
+        QVERIFY(!s->categories().isEmpty());
+        QCOMPARE(s->streams().at(1).name, QStringLiteral("Café Grün"));
+        QCOMPARE(s->streams().at(2).name, QStringLiteral("Sport \uFFFD Live"));
+        QCOMPARE(s->liveOutputFormat(), QStringLiteral("m3u8"));
+        run(s->loadVod(std::nullopt));
+        QCOMPARE(s->vodStreams().size(), m_demo->options().films);
+        QCOMPARE(run(s->loadSeries(std::nullopt)).size(), m_demo->options().series);
+        QVERIFY(!run(s->seriesCategories()).isEmpty());
+    }
+
+    // The login's allowed formats choose the live container: m3u8 when allowed, else ts. A line
+    // that names none is tried with m3u8 once, then ts, and keeps what opened.
+    void liveFormatFollowsTheLogin_data()
+    {
+        QTest::addColumn<QStringList>("allowed");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("both") << QStringList{"m3u8", "ts"} << true << "m3u8" << true;
+        QTest::newRow("ts only") << QStringList{"ts", "rtmp"} << true << "ts" << true;
+        QTest::newRow("not named, m3u8 opens") << QStringList{"m3u8", "ts"} << false << "m3u8" << true;
+        QTest::newRow("not named, only ts opens") << QStringList{"ts"} << false << "ts" << true;
+        QTest::newRow("neither opens: nothing settled") << QStringList{"rtmp"} << true << "m3u8" << false;
+    }
+    void liveFormatFollowsTheLogin()
+    {
+        QFETCH(QStringList, allowed);
+        QFETCH(bool, announced);
+        QFETCH(QString, format);
+        QFETCH(bool, known);
+        m_demo->setLiveFormats(allowed, announced);
+        auto restore = qScopeGuard([this] { m_demo->setLiveFormats(DemoProvider::Options().liveFormats); });
+        auto s = loggedIn();
+        QCOMPARE(s->liveOutputFormat(), format);
+        QCOMPARE(s->liveOutputFormatKnown(), known);
+        QVERIFY(s->hlsURL(s->streams().first())->path().endsWith(u'.' + format));
+        // Remembered for the line: the next run builds the same addresses without asking.
+        auto next = makeState();
+        QCOMPARE(next->liveOutputFormat(), format);
+        QCOMPARE(next->liveOutputFormatKnown(), known);
     }
 
     void loginErrorFromServer()

@@ -68,6 +68,53 @@ private Q_SLOTS:
 
         QCOMPARE(runProbe({"--server", "x"}), 2);
     }
+
+    // What the probe says about the account and the live format, and when it gives up.
+    void accountAndFormat_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QStringList>("formats"); // empty: not named in the login
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("line");
+        const QStringList all{"m3u8", "ts", "rtmp"};
+        QTest::newRow("expired") << "expired" << all << 1 << "Anmeldung: Das Abo ist abgelaufen (seit ";
+        QTest::newRow("banned") << "banned" << all << 1 << "Anmeldung: Der Zugang ist gesperrt. (";
+        QTest::newRow("no end date") << "unlimited" << all << 0 << "gültig bis: unbegrenzt, Verbindungen: 0/2";
+        QTest::newRow("every connection in use")
+            << "full" << all << 0 << "Die Verbindungsgrenze des Zugangs ist erreicht (2 von 2 Verbindungen belegt).";
+        QTest::newRow("m3u8 allowed") << "active" << all << 0 << "Live-Format: m3u8 (erlaubt: m3u8, ts, rtmp)";
+        QTest::newRow("only ts allowed") << "active" << QStringList{"ts"} << 0 << "Live-Format: ts (erlaubt: ts)";
+        QTest::newRow("formats not named") << "active" << QStringList{} << 0
+                                           << "Live-Format: vom Anbieter nicht genannt, m3u8 wird zuerst versucht";
+    }
+    void accountAndFormat()
+    {
+        QFETCH(QString, account);
+        QFETCH(QStringList, formats);
+        QFETCH(int, code);
+        QFETCH(QString, line);
+        DemoProvider::Options o;
+        o.channels = 20;
+        o.films = 20;
+        o.series = 5;
+        o.account = account;
+        o.liveFormats = formats.isEmpty() ? QStringList{QStringLiteral("ts")} : formats;
+        o.announceFormats = !formats.isEmpty();
+        DemoProvider demo(o);
+        QVERIFY(demo.listen(0));
+        QTemporaryDir dir;
+        const QString pw = dir.filePath(QStringLiteral("pw"));
+        QFile f(pw);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("demo\n");
+        f.close();
+        auto [exit, text] = probe({"--server", demo.baseUrl().toString(), "--user", "demo", "--password-file", pw},
+                                  dir.filePath(QStringLiteral("out")));
+        QVERIFY2(text.contains(line), qPrintable(text));
+        QCOMPARE(exit, code);
+        // A refused account lists nothing, so the probe stops before the catalogue.
+        QCOMPARE(text.contains(QStringLiteral("Sender: ")), code == 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProbe)

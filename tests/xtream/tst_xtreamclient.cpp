@@ -111,6 +111,8 @@ private Q_SLOTS:
     {
         const XtreamCreds c{QStringLiteral(" tv.example:8080/ "), QStringLiteral("u"), QStringLiteral("p&w+")};
         QCOMPARE(StreamAddresses::live(c, 42)->toString(), QStringLiteral("http://tv.example:8080/live/u/p&w+/42.m3u8"));
+        QCOMPARE(StreamAddresses::live(c, 42, QStringLiteral("ts"))->toString(), QStringLiteral("http://tv.example:8080/live/u/p&w+/42.ts"));
+        QVERIFY(!StreamAddresses::live(c, 42, QStringLiteral("rtmp")));
         QCOMPARE(StreamAddresses::movie(c, 7, std::nullopt)->toString(), QStringLiteral("http://tv.example:8080/movie/u/p&w+/7.mp4"));
         QCOMPARE(StreamAddresses::movie(c, 7, QStringLiteral("mkv"))->toString(), QStringLiteral("http://tv.example:8080/movie/u/p&w+/7.mkv"));
         QCOMPARE(StreamAddresses::episode(c, QStringLiteral("991"), QStringLiteral("avi"))->toString(),
@@ -199,6 +201,109 @@ private Q_SLOTS:
 
         auto epg = await(client.shortEpg(live.value().first().stream_id, 2));
         QVERIFY2(epg, qPrintable(epg.errorDescription()));
+    }
+
+    // Every answer as real panels write it reads as the tidy answer of the same catalogue;
+    // only the two channels with broken names differ, by exactly what the app makes of them.
+    void quirkyAnswersReadAsTidyOnes()
+    {
+        DemoProvider quirky;
+        QVERIFY(quirky.listen(0));
+        quirky.setQuirks(true);
+        XtreamClient tidyClient(demoCreds());
+        XtreamClient client({quirky.baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")});
+
+        auto login = await(client.login());
+        QVERIFY2(login, qPrintable(login.errorDescription()));
+        auto tidyLogin = await(tidyClient.login());
+        QCOMPARE(login.value().user_info->auth, 1);
+        QCOMPARE(login.value().user_info->exp_date, tidyLogin.value().user_info->exp_date);
+        QCOMPARE(login.value().user_info->max_connections, std::optional(QStringLiteral("2")));
+        QCOMPARE(login.value().server_info->port, std::optional(QString::number(quirky.baseUrl().port())));
+
+        auto names = [](const QList<Category> &cats) {
+            QStringList out;
+            for (const Category &c : cats)
+                out << c.category_id + u'=' + c.category_name;
+            return out;
+        };
+        QCOMPARE(names(await(client.liveCategories()).value()), names(await(tidyClient.liveCategories()).value()));
+        QCOMPARE(names(await(client.vodCategories()).value()), names(await(tidyClient.vodCategories()).value()));
+        QCOMPARE(names(await(client.seriesCategories()).value()), names(await(tidyClient.seriesCategories()).value()));
+
+        // Picture addresses name each server's own port; everything else must agree.
+        auto live = await(client.liveStreams());
+        QVERIFY2(live, qPrintable(live.errorDescription()));
+        QList<LiveStream> expected = await(tidyClient.liveStreams()).value();
+        QList<LiveStream> got = live.value();
+        for (auto *list : {&expected, &got})
+            for (LiveStream &s : *list)
+                s.stream_icon.reset();
+        expected[1].name = QStringLiteral("Café Grün");
+        expected[2].name = QStringLiteral("Sport \uFFFD Live");
+        QCOMPARE(got, expected);
+
+        auto films = await(client.vodStreams());
+        QVERIFY2(films, qPrintable(films.errorDescription()));
+        const auto tidyFilms = await(tidyClient.vodStreams()).value();
+        QCOMPARE(films.value().size(), tidyFilms.size());
+        QCOMPARE(films.value().last().stream_id, tidyFilms.last().stream_id);
+        QList<SeriesStream> shows = await(client.series()).value(), tidyShows = await(tidyClient.series()).value();
+        for (auto *list : {&shows, &tidyShows})
+            for (SeriesStream &s : *list)
+                s.cover.reset();
+        QCOMPARE(shows, tidyShows);
+
+        // A series with a specials season: episodes sent as a list, season 0 first, a null at the end.
+        qint64 seriesId = 0;
+        SeriesInfoResponse tidySeries;
+        for (int i = 0; i < m_demo->options().series && !seriesId; ++i) {
+            tidySeries = await(tidyClient.seriesInfo(m_demo->catalogue().seriesId(i))).value();
+            if (tidySeries.episodes && !tidySeries.episodes->isEmpty() && tidySeries.seasons && !tidySeries.seasons->isEmpty())
+                seriesId = m_demo->catalogue().seriesId(i);
+        }
+        QVERIFY(seriesId);
+        auto series = await(client.seriesInfo(seriesId));
+        QVERIFY2(series, qPrintable(series.errorDescription()));
+        auto episodes = *series.value().episodes;
+        QCOMPARE(episodes.value(QStringLiteral("0")).size(), 1);
+        QCOMPARE(episodes.value(QStringLiteral("0")).first().id, quirky.specialEpisodeId(seriesId));
+        episodes.remove(QStringLiteral("0"));
+        QCOMPARE(episodes.keys(), tidySeries.episodes->keys());
+        for (auto it = episodes.cbegin(); it != episodes.cend(); ++it) {
+            const auto &want = tidySeries.episodes->value(it.key());
+            QCOMPARE(it.value().size(), want.size());
+            for (qsizetype i = 0; i < want.size(); ++i) {
+                QCOMPARE(it.value()[i].id, want[i].id);
+                QCOMPARE(it.value()[i].episode_num, want[i].episode_num);
+                QCOMPARE(it.value()[i].title, want[i].title);
+            }
+        }
+        QCOMPARE(series.value().seasons->size(), tidySeries.seasons->size() + 1);
+        QCOMPARE(series.value().seasons->first().season_number, std::optional<qint64>(0));
+        QCOMPARE(series.value().seasons->last(), tidySeries.seasons->last());
+
+        // A film detail with an empty backdrop, a numeric rating and a text stream id keeps it all.
+        const qint64 filmId = m_demo->catalogue().filmId(3);
+        auto film = await(client.vodInfo(filmId));
+        QVERIFY2(film, qPrintable(film.errorDescription()));
+        auto tidyFilm = await(tidyClient.vodInfo(filmId)).value();
+        QVERIFY(film.value().info->plot && film.value().info->genre);
+        QVERIFY(!film.value().info->backdrop_path);
+        tidyFilm.info->backdrop_path.reset();
+        tidyFilm.info->movie_image.reset();
+        auto quirkyFilm = film.value();
+        quirkyFilm.info->movie_image.reset();
+        QCOMPARE(quirkyFilm, tidyFilm);
+
+        auto epg = await(client.shortEpg(live.value().first().stream_id, 2));
+        QVERIFY2(epg, qPrintable(epg.errorDescription()));
+        QCOMPARE(epg.value().size(), 2);
+        for (const EpgListing &l : epg.value()) {
+            bool ok = false;
+            QVERIFY(l.start_timestamp && (l.start_timestamp->toLongLong(&ok), ok));
+            QVERIFY(l.stop_timestamp && l.idRaw);
+        }
     }
 
     // The provider's PHP empty arrays must not hide a film or series.

@@ -393,6 +393,9 @@ bool DemoCatalogue::hasEpisode(const QString &episodeId) const
     if (series >= m_options.series)
         return false;
     const SeriesShape shape = seriesShape(series);
+    // Season 0 holds one special, listed only in the quirks answers.
+    if (season == 0)
+        return episode == 1 && !shape.empty;
     return season >= 1 && season <= shape.seasons && episode >= 1 && episode <= shape.episodesPerSeason;
 }
 

@@ -4,6 +4,7 @@
 #include "demo-provider/livetspump.h"
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demohttpserver.h"
+#include "demo-provider/demoquirks.h"
 #include "demo-provider/demoschedule.h"
 #include "demo-provider/liveloop.h"
 #include "demo-provider/xmltvgenerator.h"
@@ -226,6 +227,33 @@ void DemoProvider::setFault(const QString &action, const Fault &fault)
         m_faults.remove(action);
     else
         m_faults.insert(action, fault);
+}
+
+void DemoProvider::setQuirks(bool on)
+{
+    m_options.quirks = on;
+    m_jsonCache.clear();
+}
+
+void DemoProvider::setAccount(const QString &state)
+{
+    m_options.account = state;
+}
+
+void DemoProvider::setLiveFormats(const QStringList &formats, bool announce)
+{
+    m_options.liveFormats = formats;
+    m_options.announceFormats = announce;
+}
+
+QString DemoProvider::specialEpisodeId(qint64 seriesId) const
+{
+    return m_catalogue->episodeId(int(seriesId - m_catalogue->seriesId(0)), 0, 1);
+}
+
+bool DemoProvider::accountUsable() const
+{
+    return m_options.account == u"active" || m_options.account == u"unlimited" || m_options.account == u"full";
 }
 
 void DemoProvider::clearFaults()
@@ -501,20 +529,39 @@ QByteArray DemoProvider::loginJson(bool authorised) const
         return QByteArrayLiteral("{\"user_info\":{\"auth\":0}}");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const qint64 secs = now.toSecsSinceEpoch();
+    const QString &account = m_options.account;
+    QString status = QStringLiteral("Active");
+    // Ends at noon UTC, so the date reads the same in every time zone of the world.
+    QJsonValue expDate = QString::number(secs - secs % 86400 + 365 * 86400 + 43200);
+    QString activeCons = QStringLiteral("0");
+    if (account == u"expired") {
+        status = QStringLiteral("Expired");
+        expDate = QString::number(secs - secs % 86400 - 40 * 86400 + 43200);
+    } else if (account == u"banned") {
+        status = QStringLiteral("Banned");
+    } else if (account == u"disabled") {
+        status = QStringLiteral("Disabled");
+    } else if (account == u"full") {
+        activeCons = QStringLiteral("2");
+    } else if (account == u"unlimited") {
+        expDate = QJsonValue::Null;
+    } else if (account != u"active") {
+        status = account;
+    }
     QJsonObject user{
         {QStringLiteral("username"), m_options.user},
         {QStringLiteral("password"), m_options.password},
         {QStringLiteral("message"), QStringLiteral("Willkommen beim Orvanta-Demoanbieter")},
         {QStringLiteral("auth"), 1},
-        {QStringLiteral("status"), QStringLiteral("Active")},
-        {QStringLiteral("exp_date"), QString::number(secs - secs % 86400 + 365 * 86400)},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("exp_date"), expDate},
         {QStringLiteral("is_trial"), QStringLiteral("0")},
-        {QStringLiteral("active_cons"), QStringLiteral("0")},
+        {QStringLiteral("active_cons"), activeCons},
         {QStringLiteral("created_at"), QStringLiteral("1700000000")},
         {QStringLiteral("max_connections"), QStringLiteral("2")},
-        {QStringLiteral("allowed_output_formats"),
-         QJsonArray{QStringLiteral("m3u8"), QStringLiteral("ts"), QStringLiteral("rtmp")}},
     };
+    if (m_options.announceFormats)
+        user.insert(QStringLiteral("allowed_output_formats"), QJsonArray::fromStringList(m_options.liveFormats));
     QJsonObject server{
         {QStringLiteral("url"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("port"), QString::number(m_port)},
@@ -539,10 +586,10 @@ void DemoProvider::serveApi(const Request &request, QTcpSocket *socket, const QS
     int status = 200;
     QByteArray body;
     const QString category = q.queryItemValue(QStringLiteral("category_id"), QUrl::FullyDecoded);
-    auto cached = [this](const QString &key, auto make) {
+    auto cached = [this, &action](const QString &key, auto make) {
         auto it = m_jsonCache.find(key);
         if (it == m_jsonCache.end())
-            it = m_jsonCache.insert(key, make());
+            it = m_jsonCache.insert(key, m_options.quirks ? DemoQuirks::apply(action, make()) : make());
         return *it;
     };
     const DemoCatalogue &c = *m_catalogue;
@@ -551,6 +598,9 @@ void DemoProvider::serveApi(const Request &request, QTcpSocket *socket, const QS
     } else if (!authorised) {
         status = 401;
         body = loginJson(false);
+    } else if (!accountUsable()) {
+        // Panels accept the login of an expired or locked account and then list nothing.
+        body = "[]";
     } else if (action == u"get_live_categories") {
         body = cached(action, [&] { return c.liveCategoriesJson(); });
     } else if (action == u"get_live_streams") {
@@ -581,6 +631,12 @@ void DemoProvider::serveApi(const Request &request, QTcpSocket *socket, const QS
         // Panels answer actions they do not know with an empty list.
         body = "[]";
     }
+    // Bodies made per request get their quirks here; the cached ones have them already.
+    const bool perRequest = action == u"login" || action == u"get_series_info" || action == u"get_vod_info"
+        || action == u"get_short_epg" || !category.isEmpty();
+    if (m_options.quirks && status == 200 && perRequest)
+        body = DemoQuirks::apply(action, body,
+                                 specialEpisodeId(q.queryItemValue(QStringLiteral("series_id")).toLongLong()));
     if (fault.kind == Fault::Kind::Truncated)
         body.truncate(body.size() / 2);
     else if (fault.kind == Fault::Kind::BareNumber)
@@ -639,18 +695,24 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
                       htmlPage(QStringLiteral("404 Not Found"), QStringLiteral("Stream nicht gefunden.")), {},
                       request.head);
     };
-    const bool byQuery = kind == u"timeshift-php";
-    const QString user = byQuery ? request.query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) : parts[2];
-    const QString password = byQuery ? request.query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) : parts[3];
-    if (!credentialsMatch(user, password)) {
+    auto forbidden = [&] {
         writeResponse(socket, 403, "text/html; charset=utf-8",
                       htmlPage(QStringLiteral("403 Forbidden"), QStringLiteral("Zugriff verweigert.")), {},
                       request.head);
-        return;
-    }
+    };
+    const bool byQuery = kind == u"timeshift-php";
+    const QString user = byQuery ? request.query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded) : parts[2];
+    const QString password = byQuery ? request.query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded) : parts[3];
+    // An expired, locked or fully used account opens no stream.
+    if (!credentialsMatch(user, password) || !accountUsable() || m_options.account == u"full")
+        return forbidden();
     const QString file = parts.last();
     const qsizetype dot = file.lastIndexOf(u'.');
     const QString stem = dot < 0 ? file : file.left(dot);
+    const QString extension = dot < 0 ? QString() : file.mid(dot + 1);
+    // A line may use only the containers its panel allows.
+    if ((kind == u"live" || kind == u"live-ts") && !m_options.liveFormats.contains(extension))
+        return forbidden();
 
     QByteArray body;
     QByteArray type;
@@ -948,6 +1010,16 @@ void DemoProvider::serveControl(const Request &request, QTcpSocket *socket)
             writeResponse(socket, 400, "text/plain; charset=utf-8", "unknown schedule\n");
             return;
         }
+        writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
+    } else if (request.path == u"/_demo/account") {
+        setAccount(q.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
+        writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
+    } else if (request.path == u"/_demo/formats") {
+        setLiveFormats(q.queryItemValue(QStringLiteral("allowed"), QUrl::FullyDecoded).split(u',', Qt::SkipEmptyParts),
+                       q.queryItemValue(QStringLiteral("announce")) != u"0");
+        writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
+    } else if (request.path == u"/_demo/quirks") {
+        setQuirks(q.queryItemValue(QStringLiteral("on")) != u"0");
         writeResponse(socket, 200, "text/plain; charset=utf-8", "ok\n");
     } else if (request.path == u"/_demo/clear") {
         clearFaults();

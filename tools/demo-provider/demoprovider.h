@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -43,6 +44,17 @@ struct DemoProviderOptions
     bool timeshiftPath = true;  ///< /timeshift/USER/PASS/MINUTES/START/ID.ts
     bool timeshiftQuery = true; ///< /streaming/timeshift.php?...
     int latencyMs = 0; ///< every answer starts this much later (a distant server)
+    /// Every answer written as real panels write it (see DemoQuirks).
+    bool quirks = false;
+    /// The account's state: "active", "unlimited" (no end date), "expired", "banned",
+    /// "disabled", "full" (every connection in use), or any other text as the panel's status.
+    /// Expired, banned, disabled and unknown states answer lists with [] and streams with 403,
+    /// as panels do; "full" lists but refuses streams.
+    QString account = QStringLiteral("active");
+    /// Live containers the line may use; a live address in another one answers 403.
+    QStringList liveFormats{QStringLiteral("m3u8"), QStringLiteral("ts"), QStringLiteral("rtmp")};
+    /// Whether the login names them in `allowed_output_formats`.
+    bool announceFormats = true;
 };
 
 /// One archive request the demo provider answered with media.
@@ -121,6 +133,11 @@ public:
     const DemoCatalogue &catalogue() const { return *m_catalogue; }
 
     void setFault(const QString &action, const Fault &fault);
+    void setQuirks(bool on);
+    void setAccount(const QString &state);
+    void setLiveFormats(const QStringList &formats, bool announce = true);
+    /// The episode the quirks answer of a series puts into season 0.
+    QString specialEpisodeId(qint64 seriesId) const;
     void clearFaults();
     int requestCount(const QString &action) const;
     void resetRequestCounts();
@@ -162,6 +179,8 @@ private:
     /// Answers a request that arrives during an outage; false when it is to be served normally.
     bool meetOutage(const Request &request, QTcpSocket *socket, const QString &action);
     bool credentialsMatch(const QString &user, const QString &password) const;
+    /// The account may list (its state is "active", "unlimited" or "full").
+    bool accountUsable() const;
     QByteArray loginJson(bool authorised) const;
     QByteArray mediaFile(const QString &name);
     QByteArray livePlaylist(qint64 streamId) const;

@@ -35,6 +35,18 @@ int main(int argc, char **argv)
                                                    "optionally followed by ,drop (default) ,http503 ,stall or ,truncate. "
                                                    "Example: outage=30+15/35."),
                                     QStringLiteral("SCHEDULE"));
+    const QCommandLineOption quirks(QStringLiteral("quirks"),
+                                    QStringLiteral("Answer as real panels write it: numbers as text and back, booleans, "
+                                                   "episodes as a list with specials, a Latin-1 name, a broken escape."));
+    const QCommandLineOption account(QStringLiteral("account"),
+                                     QStringLiteral("Account state: active, unlimited, expired, banned, disabled, full "
+                                                    "(all connections in use) or any status text."),
+                                     QStringLiteral("STATE"), QStringLiteral("active"));
+    const QCommandLineOption formats(QStringLiteral("formats"),
+                                     QStringLiteral("Live containers the line may use, e.g. ts or m3u8,ts."),
+                                     QStringLiteral("LIST"), QStringLiteral("m3u8,ts,rtmp"));
+    const QCommandLineOption unannounced(QStringLiteral("unannounced-formats"),
+                                         QStringLiteral("Leave allowed_output_formats out of the login."));
     const QCommandLineOption writeXmltv(QStringLiteral("write-xmltv"),
                                         QStringLiteral("Write the guide to FILE and exit (no server)."), QStringLiteral("FILE"));
     const QCommandLineOption writeJson(QStringLiteral("write-json"),
@@ -54,7 +66,8 @@ int main(int argc, char **argv)
     const QCommandLineOption noTimeshiftQuery(QStringLiteral("no-timeshift-php"),
                                               QStringLiteral("Offer the archive only as /timeshift/..."));
     parser.addOptions({port, seed, channels, films, series, epgDays, user, password, mediaDir, fault, faults, writeXmltv, writeJson,
-                       epgPastDays, panelTimezone, hideTimezone, noTimeshiftPath, noTimeshiftQuery, latency});
+                       epgPastDays, panelTimezone, hideTimezone, noTimeshiftPath, noTimeshiftQuery, quirks, account,
+                       formats, unannounced, latency});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption &o) {
@@ -85,6 +98,10 @@ int main(int argc, char **argv)
     options.timeshiftPath = !parser.isSet(noTimeshiftPath);
     options.timeshiftQuery = !parser.isSet(noTimeshiftQuery);
     options.latencyMs = number(latency);
+    options.quirks = parser.isSet(quirks);
+    options.account = parser.value(account);
+    options.liveFormats = parser.value(formats).split(u',', Qt::SkipEmptyParts);
+    options.announceFormats = !parser.isSet(unannounced);
 
     DemoProvider provider(options);
 
