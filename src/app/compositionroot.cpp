@@ -16,6 +16,7 @@
 #include "platform/notificationcenter.h"
 #include "platform/settingsstore.h"
 #include "playback/resumestore.h"
+#include "playback/vlcplayback.h"
 #include "playback/vlcinstance.h"
 #include "session/appstate.h"
 #include "session/profilestore.h"
@@ -29,6 +30,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlPropertyMap>
 #include <QQuickStyle>
@@ -84,6 +86,15 @@ void CompositionRoot::registerShared(QQmlPropertyMap *map)
     qmlRegisterSingletonInstance("Orvanta.Shared", 1, 0, "Shared", map);
 }
 
+namespace {
+QCoro::Task<std::optional<QString>> explainRefusal(QPointer<AppState> app, QUrl address)
+{
+    if (!app)
+        co_return std::nullopt;
+    co_return co_await app->playbackRefusalFor(std::move(address));
+}
+} // namespace
+
 CompositionRoot::CompositionRoot(LaunchOptions *launch, QObject *parent)
     : QObject(parent)
     , m_launch(launch)
@@ -94,7 +105,10 @@ CompositionRoot::CompositionRoot(LaunchOptions *launch, QObject *parent)
     m_shared->freeze();
 }
 
-CompositionRoot::~CompositionRoot() = default;
+CompositionRoot::~CompositionRoot()
+{
+    VlcPlayback::setFailureExplainer({});
+}
 
 void CompositionRoot::share(const char *name, QObject *object)
 {
@@ -127,6 +141,11 @@ void CompositionRoot::createStateObjects()
     m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
     m_app->setPanel(m_panelConfig.get(), m_network.get());
     share("app", m_app.get());
+    // A server's refusal reaches libVLC as a bare failure; the account says why (expired,
+    // every connection in use), and the player shows that instead.
+    VlcPlayback::setFailureExplainer([app = QPointer<AppState>(m_app.get())](const QUrl &address) {
+        return explainRefusal(app, address);
+    });
     m_downloads = std::make_unique<DownloadsStore>();
     share("downloads", m_downloads.get());
     m_channelPrefs = std::make_unique<ChannelPrefs>(*m_settings);

@@ -198,6 +198,8 @@ bool VlcPlayback::isPlayableAddress(const QUrl &url)
 
 void VlcPlayback::load(const QUrl &url, double startAt)
 {
+    ++m_loadCount;
+    m_url = url;
     setErrorText({});
     setPosition(startAt);
     setDuration(0);
@@ -426,14 +428,14 @@ void VlcPlayback::handleStateChanged()
         // without ever having played failed, and the user must see that.
         if (!m_hasPlayed) {
             setBuffering(false);
-            setErrorText(QString::fromUtf8(kFehlerText));
+            fail();
         }
         break;
     case libvlc_Error:
         m_pauseRequested = false;
         setPlaying(false);
         setBuffering(false);
-        setErrorText(QString::fromUtf8(kFehlerText));
+        fail();
         break;
     case libvlc_Playing:
         m_hasPlayed = true;
@@ -484,6 +486,36 @@ void VlcPlayback::setBuffering(bool v)
         m_isBuffering = v;
         emit isBufferingChanged();
     }
+}
+
+namespace {
+VlcPlayback::FailureExplainer &failureExplainer()
+{
+    static VlcPlayback::FailureExplainer explainer;
+    return explainer;
+}
+} // namespace
+
+void VlcPlayback::setFailureExplainer(FailureExplainer explainer)
+{
+    failureExplainer() = std::move(explainer);
+}
+
+void VlcPlayback::fail()
+{
+    setErrorText(QString::fromUtf8(kFehlerText));
+    const QString scheme = m_url.scheme().toLower();
+    if (failureExplainer() && (scheme == u"http" || scheme == u"https"))
+        explainFailure(m_url, m_loadCount);
+}
+
+QCoro::Task<> VlcPlayback::explainFailure(QUrl url, quint64 load)
+{
+    QPointer<VlcPlayback> self(this);
+    const std::optional<QString> reason = co_await failureExplainer()(url);
+    // Only while the same failed load is still on screen.
+    if (self && reason && m_loadCount == load && m_errorText == QString::fromUtf8(kFehlerText))
+        setErrorText(*reason);
 }
 
 void VlcPlayback::setErrorText(const QString &v)

@@ -7,8 +7,12 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoroTask>
+
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "vlcinstance.h"
 #include "vlcowners.h"
@@ -50,6 +54,12 @@ public:
 
     explicit VlcPlayback(QObject *parent = nullptr);
     ~VlcPlayback() override;
+
+    /// Asked when a remote address fails to play: the provider's reason (an expired account,
+    /// every connection in use) in German, or nothing. libVLC only says that the server refused.
+    using FailureExplainer = std::function<QCoro::Task<std::optional<QString>>(const QUrl &)>;
+    /// Every player asks this one; the app sets it once, tests may leave it empty.
+    static void setFailureExplainer(FailureExplainer explainer);
 
     double position() const { return m_position; }
     double duration() const { return m_duration; }
@@ -125,6 +135,9 @@ private:
     void setPlaying(bool v);
     void setBuffering(bool v);
     void setErrorText(const QString &v);
+    /// The plain failure text, replaced by the provider's reason when it gives one.
+    void fail();
+    QCoro::Task<> explainFailure(QUrl url, quint64 load);
     void setSelectedAudio(int v);
     void setSelectedSubtitle(int v);
     void setAudioTracks(const QStringList &v, const QList<int> &ids);
@@ -141,6 +154,9 @@ private:
     int m_selectedAudio = -1;
     int m_selectedSubtitle = -1;
     QString m_errorText;
+    QUrl m_url;
+    // Counts loads: an explanation that arrives after the next load belongs to no one.
+    quint64 m_loadCount = 0;
     Bildmodus m_bildmodus = Bildmodus::Original;
     double m_pendingStart = 0;
     bool m_didApplyStart = false;

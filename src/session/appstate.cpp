@@ -445,6 +445,18 @@ QCoro::Task<std::optional<QString>> AppState::playbackRefusal()
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> AppState::playbackRefusalFor(QUrl address)
+{
+    if (!m_creds)
+        co_return std::nullopt;
+    const QUrl server(m_creds->normalizedHost());
+    if (address.scheme().toLower() != server.scheme().toLower()
+        || address.host().compare(server.host(), Qt::CaseInsensitive) != 0
+        || address.port(address.scheme() == u"https" ? 443 : 80) != server.port(server.scheme() == u"https" ? 443 : 80))
+        co_return std::nullopt;
+    co_return co_await playbackRefusal();
+}
+
 std::optional<QUrl> AppState::vodURL(const VodStream &film) const
 {
     if (!m_creds)

@@ -142,6 +142,9 @@ public:
     /// Why a provider stream of this line will not play, when the account says so (expired,
     /// locked, every connection taken): asks the provider afresh. Absent otherwise.
     QCoro::Task<std::optional<QString>> playbackRefusal();
+    /// playbackRefusal() for an address on this line's server; nothing for any other address
+    /// (a downloaded file, another server), which the account cannot explain.
+    QCoro::Task<std::optional<QString>> playbackRefusalFor(QUrl address);
 
     /// Pairs the device with the panel and fetches its lines; encrypted lines wait in
     /// `pendingUnlock` for the security password. Reports through `errorText` and `isLoading`.

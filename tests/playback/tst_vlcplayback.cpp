@@ -2,6 +2,7 @@
 
 #include "demostreams.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -166,6 +167,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0.5, 15000);
         QVERIFY(vlc.errorText().isEmpty());
         vlc.stop();
+    }
+
+    // libVLC only learns that the server refused; the app's account check says why, and that
+    // text replaces the bare failure.
+    void refusedStreamSaysWhy()
+    {
+        VlcPlayback::setFailureExplainer([](const QUrl &address) -> QCoro::Task<std::optional<QString>> {
+            co_return address.path().isEmpty() ? std::nullopt : std::optional<QString>(QStringLiteral("Grenze erreicht"));
+        });
+        auto reset = qScopeGuard([] { VlcPlayback::setFailureExplainer({}); });
+        VlcPlayback vlc;
+        vlc.load(m_streams.missing(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(vlc.errorText(), QStringLiteral("Grenze erreicht"), 20000);
     }
 
     void togglePlayAsksThePlayer()

@@ -154,6 +154,22 @@ private Q_SLOTS:
         QCOMPARE(s->streams().size(), message.isEmpty() ? m_demo->options().channels : 0);
     }
 
+    // A stream the server refused: the account explains it for the line's own addresses only.
+    void refusalIsExplainedForTheLinesAddresses()
+    {
+        m_demo->setAccount(QStringLiteral("full"));
+        auto restore = qScopeGuard([this] { m_demo->setAccount(QStringLiteral("active")); });
+        auto s = loggedIn();
+        const QUrl own = *s->hlsURL(s->streams().first());
+        QVERIFY(run(s->playbackRefusalFor(own)).value_or(QString()).startsWith(u"Die Verbindungsgrenze des Zugangs ist erreicht (2 von 2"));
+        QUrl elsewhere = own;
+        elsewhere.setPort(own.port() + 1);
+        QVERIFY(!run(s->playbackRefusalFor(elsewhere)));
+        QVERIFY(!run(s->playbackRefusalFor(QUrl::fromLocalFile(QStringLiteral("/tmp/film.mp4")))));
+        m_demo->setAccount(QStringLiteral("active"));
+        QVERIFY(!run(s->playbackRefusalFor(own)));
+    }
+
     // Real panels' ways of writing every answer: the session logs in and lists as with tidy ones.
     void quirkyProviderLogsInAndLists()
     {

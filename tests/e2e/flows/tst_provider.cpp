@@ -1,0 +1,75 @@
+#include "demo-provider/demoprovider.h"
+#include "e2eapp.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+/// What real panels do to a line, met in the window: answers written their way, a line that
+/// may use only "ts", and an account whose every connection is in use.
+class QuirksFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listsAndDetailsReadAsTheyAreWritten()
+    {
+        E2eApp app;
+        app.provider().setQuirks(true);
+        QVERIFY(app.startLoggedIn());
+        // A name stored in Latin-1 bytes reads as the provider meant it.
+        QVERIFY(app.waitText(QStringLiteral("Café Grün")));
+
+        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
+        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
+                            QStringLiteral("a poster")));
+        QQuickItem *poster = app.items(QStringLiteral("posterTitle")).constFirst();
+        const QString film = poster->property("text").toString();
+        QVERIFY(app.click(poster));
+        QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("detailTitle")) == film; },
+                            QStringLiteral("the detail of “%1”").arg(film)));
+        QVERIFY(app.waitShown(QStringLiteral("playButton")));
+    }
+};
+
+class TsOnlyFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void liveChannelPlaysOverTs()
+    {
+        E2eApp app;
+        app.provider().setLiveFormats({QStringLiteral("ts")}, true);
+        QVERIFY(app.startLoggedIn());
+        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("row_")).isEmpty(); }, QStringLiteral("a channel")));
+        QVERIFY(app.clickOn([&] { return app.items(QStringLiteral("row_")).value(0); }, QStringLiteral("the first channel")));
+        QVERIFY(app.waitShown(QStringLiteral("playerView")));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("playerView")));
+    }
+};
+
+class ConnectionLimitFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filmSaysTheLimitIsReached()
+    {
+        E2eApp app;
+        app.provider().setAccount(QStringLiteral("full"));
+        QVERIFY(app.startLoggedIn());
+        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
+        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
+                            QStringLiteral("a poster")));
+        QVERIFY(app.click(app.items(QStringLiteral("posterTitle")).constFirst()));
+        QVERIFY(app.clickItem(QStringLiteral("playButton")));
+        QVERIFY(app.waitTextStarting(QStringLiteral("Die Verbindungsgrenze des Zugangs ist erreicht (2 von 2")));
+    }
+};
+
+E2E_FLOW("provider_quirks", QuirksFlow)
+E2E_FLOW("provider_ts_only", TsOnlyFlow)
+E2E_FLOW("provider_connection_limit", ConnectionLimitFlow)
+#include "tst_provider.moc"
