@@ -81,8 +81,8 @@ private slots:
         QTest::newRow("HLS remuxed") << "F.m3u8" << "" << 0 << "Abend im Park.ts" << "" << "100 %";
         QTest::newRow("not found") << "999999999.mp4" << "" << 1 << ""
                                    << "Die Datei wurde auf dem Server nicht gefunden (HTTP 404)." << "";
-        QTest::newRow("dropped connection") << "F.mp4" << "hangup" << 1 << ""
-                                            << "Die Verbindung ist abgebrochen, die Datei ist unvollständig." << "";
+        // Every try is cut off: the command retries like the window, then gives up.
+        QTest::newRow("dropped connection") << "F.mp4" << "hangup" << 1 << "" << "Download unterbrochen." << "";
     }
     void downloadsAndReports()
     {
