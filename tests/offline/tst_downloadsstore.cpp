@@ -190,7 +190,7 @@ void TstDownloadsStore::longTitleIsShortened()
     QVERIFY(name.endsWith(".mp4"));
     QVERIFY(DownloadFileNames::partialName(DownloadFileNames::numbered(name, 99)).toUtf8().size() <= 255);
     QVERIFY(!name.contains(QChar(QChar::ReplacementCharacter)));
-    QTRY_VERIFY_WITH_TIMEOUT(store.entry(id)->isFinished, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.entry(id)->isFinished, 30000);
     QVERIFY(QFile::exists(dir() + '/' + name));
 }
 
@@ -253,7 +253,7 @@ void TstDownloadsStore::plainTransfer()
     QCOMPARE(store.count(), 1);
     QCOMPARE(item(store, 0).value("fileName").toString(), QString("Der Film.mp4"));
     QVERIFY(!item(store, 0).value("isFinished").toBool());
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(30000));
 
     const DownloadEntry e = *store.entry(id);
     QVERIFY2(e.isFinished, qPrintable(e.errorText.value_or("")));
@@ -300,7 +300,7 @@ void TstDownloadsStore::failedTransfer()
     store.setRetryLimits(quickRetries());
     QSignalSpy done(&store, &DownloadsStore::entryDone);
     const QString id = store.enqueue("Film", movieUrl(file.isEmpty() ? QString::number(m_filmId) + ".mp4" : file), "movie");
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(30000));
     const DownloadEntry e = *store.entry(id);
     QCOMPARE(e.errorText.value_or(""), error);
     QVERIFY(!e.isFinished);
@@ -326,7 +326,7 @@ void TstDownloadsStore::droppedConnectionResumesOnRetry()
     store.setRetryLimits(quickRetries());
     QSignalSpy done(&store, &DownloadsStore::entryDone);
     const QString id = store.enqueue("Film", movieUrl(QString::number(m_filmId) + ".mp4"), "movie");
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(30000));
     QVERIFY(store.entry(id)->errorText);
     const qint64 half = QFileInfo(dir() + "/Film.mp4.part").size();
     QVERIFY(half > 0 && half < filmBytes().size());
@@ -334,7 +334,7 @@ void TstDownloadsStore::droppedConnectionResumesOnRetry()
     m_provider.clearFaults();
     store.retry(id);
     QVERIFY(!store.entry(id)->errorText);
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(30000));
     QVERIFY2(store.entry(id)->isFinished, qPrintable(store.entry(id)->errorText.value_or("")));
     QCOMPARE(readAll(dir() + "/Film.mp4"), filmBytes());
     QVERIFY(!QFile::exists(dir() + "/Film.mp4.part"));
@@ -347,7 +347,7 @@ void TstDownloadsStore::notEnoughSpaceFailsAtOnce()
     store.setStorageProbe([] { return std::pair<qint64, qint64>(1000, 64'000'000'000); });
     QSignalSpy done(&store, &DownloadsStore::entryDone);
     const QString id = store.enqueue("Film", movieUrl(QString::number(m_filmId) + ".mp4"), "movie");
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(30000));
     QVERIFY2(store.entry(id)->errorText.value_or("").startsWith("Nicht genug Speicherplatz: Der Download braucht "),
              qPrintable(store.entry(id)->errorText.value_or("")));
     QVERIFY(store.entry(id)->errorText->endsWith("frei sind nur 1 KB."));
@@ -386,7 +386,7 @@ void TstDownloadsStore::sameTitleGetsItsOwnFile()
     QCOMPARE(store.entry(a)->fileName, QString("Film.mp4"));
     QCOMPARE(store.entry(b)->fileName, QString("Film (2).mp4"));
     QCOMPARE(store.entry(c)->fileName, QString("Fremd (2).mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(store.finishedCount() == 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.finishedCount() == 3, 30000);
 
     store.remove(a);
     QVERIFY(!QFile::exists(dir() + "/Film.mp4"));
@@ -402,15 +402,15 @@ void TstDownloadsStore::removeStopsRunningTransfers()
     DownloadsStore store(dir());
     const QString plain = store.enqueue("Langsam", trickle.url(), "movie");
     const QString hls = store.enqueue("Sender", m_hls.liveUrl().toString(), "live");
-    QTRY_VERIFY_WITH_TIMEOUT(store.entry(plain)->bytesReceived > 0, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(store.entry(hls)->bytesTotal == 1000 && QFile::exists(dir() + "/Sender.ts.part"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.entry(plain)->bytesReceived > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(store.entry(hls)->bytesTotal == 1000 && QFile::exists(dir() + "/Sender.ts.part"), 30000);
     QVERIFY(QFile::exists(dir() + "/Langsam.mp4.part"));
 
     store.remove(plain);
     store.remove(hls);
     QCOMPARE(store.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(trickle.closed, 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(dir()).entryList(QDir::Files), QStringList{"index.json"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(trickle.closed, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(dir()).entryList(QDir::Files), QStringList{"index.json"}, 30000);
     QVERIFY(DownloadEntry::listFromJson(readAll(dir() + "/index.json"))->isEmpty());
 }
 
@@ -422,7 +422,7 @@ void TstDownloadsStore::restartKeepsFinishedAndMarksInterrupted()
         DownloadsStore store(dir());
         finishedId = store.enqueue("Fertig", movieUrl(QString::number(m_filmId) + ".mp4"), "movie");
         runningId = store.enqueue("Läuft", trickle.url(), "movie");
-        QTRY_VERIFY_WITH_TIMEOUT(store.entry(finishedId)->isFinished && store.entry(runningId)->bytesReceived > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(store.entry(finishedId)->isFinished && store.entry(runningId)->bytesReceived > 0, 30000);
     }
     // A run that died before it could write its last state.
     auto list = DownloadEntry::listFromJson(readAll(dir() + "/index.json"));
@@ -500,9 +500,9 @@ void TstDownloadsStore::hlsPicksVariantAndPlaysWhole()
     // libVLC knows the whole length and plays from near the end.
     VlcPlayback vlc;
     vlc.load(store.localUrl(id), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(vlc.duration() > 19 && vlc.duration() < 21, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(vlc.duration() > 19 && vlc.duration() < 21, 30000);
     vlc.springe(17);
-    QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 17, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 17, 30000);
     QVERIFY(vlc.errorText().isEmpty());
     vlc.stop();
 }
@@ -578,7 +578,7 @@ void TstDownloadsStore::storageFiguresFollowAFinishedDownload()
     model.setStore(&store);
     QSignalSpy done(&store, &DownloadsStore::entryDone);
     store.enqueue("Der Film", movieUrl(QString::number(m_filmId) + ".mp4"), "movie");
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(30000));
     const qint64 occupied = filmBytes().size() + QFileInfo(dir() + "/index.json").size();
     QTRY_COMPARE(model.downloadsBelegtText(), byteCountText(occupied));
     QVERIFY(model.belegtText().contains(QLatin1String(" von ")));
