@@ -2,10 +2,13 @@
 #include "demo-provider/demoprovider.h"
 #include "demo-provider/outageschedule.h"
 #include "e2eapp.h"
+#include "offline/recorder.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -230,8 +233,68 @@ private slots:
     }
 };
 
+/// A live recording through two outages: it stays one recording, goes on
+/// after each gap and is saved as one playable file longer than any part.
+class RecordingRecoveryFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordingSpansTwoOutages()
+    {
+        E2eApp app;
+        QVERIFY(app.startLoggedIn());
+        QVERIFY(openFirstChannel(app));
+        const QString channel = app.provider().catalogue().channel(0).name;
+        QVERIFY(app.hover(QStringLiteral("playerView")));
+        QVERIFY(app.clickItem(QStringLiteral("aufnahme")));
+        QVERIFY(app.waitFor([&] { return app.item(QStringLiteral("aufnahme"))
+                                         && app.item(QStringLiteral("aufnahme"))->property("nimmtAuf").toBool(); },
+                            QStringLiteral("the recording to run")));
+
+        // Parts of about 3, 10 and 10 s between two 8-s outages.
+        QSignalSpy ended(&app.provider(), &DemoProvider::outageEnded);
+        app.provider().setOutages(outages(3000, 8000, 18000, 2));
+        QVERIFY(app.waitFor([&] { return ended.count() >= 2; }, QStringLiteral("both outages to pass"), 90000));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView"), 20000));
+        QTest::qWait(10000); // the last part of the recording
+        QVERIFY(app.hover(QStringLiteral("playerView")));
+        QVERIFY(app.clickItem(QStringLiteral("aufnahme")));
+        QVERIFY(app.clickItem(QStringLiteral("schliessen")));
+        QVERIFY(app.waitGone(QStringLiteral("playerView")));
+
+        // The Konto tab tells what was saved, with both gaps.
+        QVERIFY(app.clickItem(QStringLiteral("railButtonKonto")));
+        QVERIFY(app.scrollTo(QStringLiteral("sectionAufnahmen")));
+        QString message;
+        QVERIFY(app.waitTextStarting(QStringLiteral("Aufnahme gespeichert: ") + channel, &message));
+        QVERIFY2(message.contains(QStringLiteral("2 Lücken nach Verbindungsabbrüchen")), qPrintable(message));
+
+        QStringList packages;
+        for (QDirIterator it(app.dataDirectory(), {QStringLiteral("*.movpkg")}, QDir::Dirs, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString path = it.next();
+            if (!path.contains(QStringLiteral("/.recording-work/")))
+                packages.append(path);
+        }
+        QCOMPARE(packages.size(), 1);
+        QVERIFY2(packages.first().contains(QStringLiteral("/Aufnahmen/")), qPrintable(packages.first()));
+        const QString media = Recorder::mediaFile(packages.first());
+        QVERIFY(QFileInfo::exists(media));
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                               QStringLiteral("format=duration"), QStringLiteral("-of"),
+                                               QStringLiteral("csv=p=0"), media});
+        QVERIFY(app.waitFor([&] { return probe.state() == QProcess::NotRunning; }, QStringLiteral("ffprobe")));
+        QCOMPARE(probe.exitCode(), 0);
+        const double seconds = QString::fromLatin1(probe.readAllStandardOutput()).trimmed().toDouble();
+        QVERIFY2(seconds > 14, qPrintable(QStringLiteral("%1 s recorded").arg(seconds)));
+    }
+};
+
 E2E_FLOW("live_recovery", LiveRecoveryFlow)
 E2E_FLOW("live_retry_close", LiveRetryCloseFlow)
 E2E_FLOW("film_recovery", FilmRecoveryFlow)
 E2E_FLOW("download_recovery", DownloadRecoveryFlow)
+E2E_FLOW("recording_recovery", RecordingRecoveryFlow)
 #include "tst_recovery.moc"
