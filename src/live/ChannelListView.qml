@@ -909,12 +909,20 @@ Page {
         property var stream: null
         /// The channel whose lock the PIN removes (when `stream` is null).
         property int unlockId: -1
+        /// The channel the right PIN opened: it starts once the sheet has closed,
+        /// as a closing sheet hands the keyboard back to the list at its end
+        /// and would take it from a player started before.
+        property var playAfterClose: null
         panelWidth: 480
         panelMaxHeight: 520
         closePolicy: Popup.CloseOnEscape
         onClosed: {
             stream = null
             unlockId = -1
+            const next = playAfterClose
+            playAfterClose = null
+            if (next)
+                root.startPlaying(next)
         }
         // Made afresh for every question, so no old PIN or error shows.
         contentItem: Loader {
@@ -930,11 +938,11 @@ Page {
                                                : root.parental.setLocked(pinSheet.unlockId, false, pin)
                 onSuccess: {
                     const stream = pinSheet.stream
-                    pinSheet.close()
                     if (stream) {
                         root.parental.unlockChannelForSession(stream.streamId)
-                        root.startPlaying(stream)
+                        pinSheet.playAfterClose = stream
                     }
+                    pinSheet.close()
                 }
                 onCancel: pinSheet.close()
             }

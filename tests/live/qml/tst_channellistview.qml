@@ -279,14 +279,16 @@ Item {
             for (const c of "1234")
                 keySequence(c)
             mouseClick(findChild(g, "unlockButton"))
-            compare(playSpy.count, 1)
+            // The channel starts once the sheet has gone, so the player keeps the keyboard.
+            tryCompare(playSpy, "count", 1)
+            verify(!sheet.visible)
             compare(playSpy.signalArguments[0][0].streamId, s.streamId)
             verify(playSpy.signalArguments[0][1].toString().indexOf("/live/") >= 0)
-            tryVerify(() => !sheet.visible)
             compare(view.playing.streamId, s.streamId)
             const host = findChild(view, "playerHost")
             compare(host.children.length, 1)
             compare(host.children[0].channel.streamId, s.streamId)
+            verify(host.children[0].activeFocus, "the player, not the list behind the sheet, has the keyboard")
 
             // Closing the player ends the cover; the channel now plays for the rest of the run.
             host.children[0].closed()
