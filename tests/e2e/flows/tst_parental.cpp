@@ -1,3 +1,5 @@
+#include "demo-provider/democatalogue.h"
+#include "demo-provider/demoprovider.h"
 #include "e2eapp.h"
 
 #include <QQuickItem>
@@ -26,14 +28,20 @@ class ParentalFlow : public QObject
         }, shown ? QStringLiteral("the lock symbol on the first channel") : QStringLiteral("no lock symbol"));
     }
 
-    // Opens the first row's menu from the keyboard and picks `entry`.
-    static bool rowMenu(E2eApp &app, const QString &entry)
+    // Opens the first row's menu from the keyboard; it shows `entry`.
+    static bool openRowMenu(E2eApp &app, const QString &entry)
     {
         if (!app.clickItem(QStringLiteral("searchField")))
             return false;
         app.pressKey(Qt::Key_Down);
         app.pressKey(Qt::Key_Menu);
-        return app.clickText(entry);
+        return app.waitText(entry);
+    }
+
+    // Opens the first row's menu and picks `entry`.
+    static bool rowMenu(E2eApp &app, const QString &entry)
+    {
+        return openRowMenu(app, entry) && app.clickText(entry);
     }
 
     // Types a PIN into the PIN question `gate` and presses "Entsperren".
@@ -53,12 +61,19 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.startLoggedIn());
-        QVERIFY(app.waitFor([&] { return firstRow(app) != nullptr; }, QStringLiteral("channel rows")));
-        const QString name = app.textOf(QStringLiteral("nameLabel"), firstRow(app));
+        // The first channel by number, as the list shows it first once loaded.
+        const QString name = app.provider().catalogue().channel(0).name;
+        QVERIFY(app.waitFor([&] { return firstRow(app) && app.textOf(QStringLiteral("nameLabel"), firstRow(app)) == name; },
+                            QStringLiteral("“%1” first in the list").arg(name)));
 
-        // Without protection a lock goes on (and would come off) without a PIN.
+        // Without protection a lock goes on without a PIN. The row shows its
+        // lock symbol only while protection is on; the menu tells it is locked.
         QVERIFY(rowMenu(app, QStringLiteral("Sperren")));
-        QVERIFY(lockShown(app, true));
+        QVERIFY(app.waitTextGone(QStringLiteral("Sperren")));
+        QVERIFY(openRowMenu(app, QStringLiteral("Entsperren")));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitTextGone(QStringLiteral("Entsperren")));
+        QVERIFY(lockShown(app, false));
 
         // A PIN switches protection on; the app asks for it at once.
         QVERIFY(app.clickItem(QStringLiteral("railButtonKonto")));
