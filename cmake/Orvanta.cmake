@@ -52,8 +52,9 @@ endfunction()
 # A Qt Quick Test runner over the tst_*.qml files of QML_DIR.
 function(orvanta_quick_test name)
     cmake_parse_arguments(T "" "QML_DIR;TIMEOUT" "SOURCES;LIBS" ${ARGN})
-    qt_add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick ${T_LIBS})
+    # The shared fixture's header is a source of every runner, so moc sees it.
+    qt_add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/quicktestfixture.h)
+    target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::QuickControls2 ${T_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${T_QML_DIR}")
     add_test(NAME ${name} COMMAND ${ORVANTA_RUN_ISOLATED} $<TARGET_FILE:${name}> -input ${T_QML_DIR})

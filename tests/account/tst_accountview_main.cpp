@@ -7,15 +7,10 @@
 #include "playback/resumestore.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
+#include "quicktestfixture.h"
 #include "session/appstate.h"
 #include "session/profilestore.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
-#include <QTemporaryDir>
-#include <QtPlugin>
-#include <QtQuickTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -43,51 +38,41 @@ private:
 
 /// Hands the account screen a session on a small demo provider, and the
 /// stores it works on, each on files of its own.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
+protected:
+    void prepare() override
     {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+        DemoProvider::Options options;
+        options.channels = 20;
+        options.epgDays = 1;
+        m_demo = std::make_unique<DemoProvider>(options);
+        QVERIFY(m_demo->listen(0));
+        m_counter = std::make_unique<DemoCounter>(m_demo.get());
+        m_settings = std::make_unique<SettingsStore>(filePath(QStringLiteral("settings.json")));
+        m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.account.view"));
+        m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+        m_app->switchLine(XtreamCreds{m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")});
+        m_parental = std::make_unique<ParentalControl>(*m_settings);
+        m_epg = std::make_unique<XmltvEpg>();
+        m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
+        m_recorder = std::make_unique<Recorder>();
+        m_downloads = std::make_unique<DownloadsStore>(filePath(QStringLiteral("Downloads")));
+        m_resume = std::make_unique<ResumeStore>(*m_settings);
+        m_panel = std::make_unique<PanelConfig>(*m_settings);
+        expose(QStringLiteral("testAppState"), m_app.get());
+        expose(QStringLiteral("testParental"), m_parental.get());
+        expose(QStringLiteral("testEpg"), m_epg.get());
+        expose(QStringLiteral("testProfiles"), m_profiles.get());
+        expose(QStringLiteral("testRecorder"), m_recorder.get());
+        expose(QStringLiteral("testDownloads"), m_downloads.get());
+        expose(QStringLiteral("testResume"), m_resume.get());
+        expose(QStringLiteral("testPanel"), m_panel.get());
+        expose(QStringLiteral("demo"), m_counter.get());
     }
 
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        if (!m_demo) {
-            DemoProvider::Options options;
-            options.channels = 20;
-            options.epgDays = 1;
-            m_demo = std::make_unique<DemoProvider>(options);
-            QVERIFY(m_demo->listen(0));
-            m_counter = std::make_unique<DemoCounter>(m_demo.get());
-            m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
-            m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.account.view"));
-            m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
-            m_app->switchLine(XtreamCreds{m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")});
-            m_parental = std::make_unique<ParentalControl>(*m_settings);
-            m_epg = std::make_unique<XmltvEpg>();
-            m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
-            m_recorder = std::make_unique<Recorder>();
-            m_downloads = std::make_unique<DownloadsStore>(m_dir.filePath(QStringLiteral("Downloads")));
-            m_resume = std::make_unique<ResumeStore>(*m_settings);
-            m_panel = std::make_unique<PanelConfig>(*m_settings);
-        }
-        QQmlContext *ctx = engine->rootContext();
-        ctx->setContextProperty(QStringLiteral("testAppState"), m_app.get());
-        ctx->setContextProperty(QStringLiteral("testParental"), m_parental.get());
-        ctx->setContextProperty(QStringLiteral("testEpg"), m_epg.get());
-        ctx->setContextProperty(QStringLiteral("testProfiles"), m_profiles.get());
-        ctx->setContextProperty(QStringLiteral("testRecorder"), m_recorder.get());
-        ctx->setContextProperty(QStringLiteral("testDownloads"), m_downloads.get());
-        ctx->setContextProperty(QStringLiteral("testResume"), m_resume.get());
-        ctx->setContextProperty(QStringLiteral("testPanel"), m_panel.get());
-        ctx->setContextProperty(QStringLiteral("demo"), m_counter.get());
-    }
-
-    void cleanupTestCase()
+    void release() override
     {
         m_panel.reset();
         m_resume.reset();
@@ -100,7 +85,6 @@ public Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<DemoProvider> m_demo;
     std::unique_ptr<DemoCounter> m_counter;
     std::unique_ptr<SettingsStore> m_settings;

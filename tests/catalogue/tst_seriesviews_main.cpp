@@ -6,13 +6,9 @@
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
 #include "playback/resumestore.h"
+#include "quicktestfixture.h"
 #include "session/appstate.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
-#include <QTemporaryDir>
-#include <QtQuickTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -54,41 +50,36 @@ private:
 
 /// A session logged in to the demo provider, with preferences, positions and
 /// downloads on files of their own.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
+protected:
+    void applyProcessSettings() override
     {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
-        AppPaths::setBaseDirectory(m_dir.path());
+        QuickTestFixture::applyProcessSettings();
+        AppPaths::setBaseDirectory(filePath(QStringLiteral("data")));
     }
 
-    void qmlEngineAvailable(QQmlEngine *engine)
+    void prepare() override
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        if (!m_demo) {
-            m_demo = std::make_unique<DemoProvider>();
-            QVERIFY(m_demo->listen(0));
-            m_control = std::make_unique<DemoControl>(m_demo.get());
-            m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
-            m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.series.views"));
-            m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
-            m_app->switchLine(XtreamCreds{m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")});
-            m_downloads = std::make_unique<DownloadsStore>(m_dir.filePath(QStringLiteral("Downloads")));
-            m_prefs = std::make_unique<ChannelPrefs>(*m_settings);
-            m_resume = std::make_unique<ResumeStore>(*m_settings);
-        }
-        QQmlContext *ctx = engine->rootContext();
-        ctx->setContextProperty(QStringLiteral("testAppState"), m_app.get());
-        ctx->setContextProperty(QStringLiteral("testPrefs"), m_prefs.get());
-        ctx->setContextProperty(QStringLiteral("testResume"), m_resume.get());
-        ctx->setContextProperty(QStringLiteral("testDownloads"), m_downloads.get());
-        ctx->setContextProperty(QStringLiteral("demo"), m_control.get());
+        m_demo = std::make_unique<DemoProvider>();
+        QVERIFY(m_demo->listen(0));
+        m_control = std::make_unique<DemoControl>(m_demo.get());
+        m_settings = std::make_unique<SettingsStore>(filePath(QStringLiteral("settings.json")));
+        m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.series.views"));
+        m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+        m_app->switchLine(XtreamCreds{m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")});
+        m_downloads = std::make_unique<DownloadsStore>(filePath(QStringLiteral("Downloads")));
+        m_prefs = std::make_unique<ChannelPrefs>(*m_settings);
+        m_resume = std::make_unique<ResumeStore>(*m_settings);
+        expose(QStringLiteral("testAppState"), m_app.get());
+        expose(QStringLiteral("testPrefs"), m_prefs.get());
+        expose(QStringLiteral("testResume"), m_resume.get());
+        expose(QStringLiteral("testDownloads"), m_downloads.get());
+        expose(QStringLiteral("demo"), m_control.get());
     }
 
-    void cleanupTestCase()
+    void release() override
     {
         m_resume.reset();
         m_prefs.reset();
@@ -97,7 +88,6 @@ public Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<DemoProvider> m_demo;
     std::unique_ptr<DemoControl> m_control;
     std::unique_ptr<SettingsStore> m_settings;

@@ -2,13 +2,9 @@
 #include "live/channelprefs.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
+#include "quicktestfixture.h"
 #include "session/appstate.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
-#include <QTemporaryDir>
-#include <QtQuickTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -22,43 +18,33 @@ Q_IMPORT_QML_PLUGIN(Orvanta_CataloguePlugin)
 
 /// Hands the Filme tab a session logged in to the demo provider and group
 /// preferences on a settings file of their own.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
+protected:
+    void prepare() override
     {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+        DemoProvider::Options options;
+        options.films = 120;
+        m_demo = std::make_unique<DemoProvider>(options);
+        QVERIFY(m_demo->listen(0));
+        m_settings = std::make_unique<SettingsStore>(filePath(QStringLiteral("settings.json")));
+        m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.catalogue.view"));
+        m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+        QCoro::waitFor(m_app->login(m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY2(m_app->hasCreds(), qPrintable(m_app->errorTextValue()));
+        m_prefs = std::make_unique<ChannelPrefs>(*m_settings);
+        expose(QStringLiteral("testAppState"), m_app.get());
+        expose(QStringLiteral("testPrefs"), m_prefs.get());
     }
 
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        if (!m_demo) {
-            DemoProvider::Options options;
-            options.films = 120;
-            m_demo = std::make_unique<DemoProvider>(options);
-            QVERIFY(m_demo->listen(0));
-            m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
-            m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.catalogue.view"));
-            m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
-            QCoro::waitFor(m_app->login(m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")));
-            QVERIFY2(m_app->hasCreds(), qPrintable(m_app->errorTextValue()));
-            m_prefs = std::make_unique<ChannelPrefs>(*m_settings);
-        }
-        engine->rootContext()->setContextProperty(QStringLiteral("testAppState"), m_app.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("testPrefs"), m_prefs.get());
-    }
-
-    void cleanupTestCase()
+    void release() override
     {
         m_prefs.reset();
         m_app.reset();
     }
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<DemoProvider> m_demo;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<KeychainStore> m_keychain;

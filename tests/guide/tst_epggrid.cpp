@@ -1,23 +1,19 @@
 #include "guide/xmltvepg.h"
-
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QtQuickTest>
+#include "quicktestfixture.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(Orvanta_PlatformPlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_GuidePlugin)
 
-/// Hands the QML tests a guide store of their own.
-class Setup : public QObject
+/// Hands each QML test file a guide store of its own.
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine)
+protected:
+    void prepare() override { expose(QStringLiteral("grabPath"), qEnvironmentVariable("ORVANTA_GRAB")); }
+    void engineAvailable(QQmlEngine *engine) override
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("testEpg"), new XmltvEpg(nullptr, engine));
-        engine->rootContext()->setContextProperty(QStringLiteral("grabPath"), qEnvironmentVariable("ORVANTA_GRAB"));
     }
 };
 

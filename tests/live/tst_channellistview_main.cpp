@@ -4,14 +4,9 @@
 #include "parental/parentalcontrol.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
+#include "quicktestfixture.h"
 #include "session/appstate.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
-#include <QTemporaryDir>
-#include <QtPlugin>
-#include <QtQuickTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -43,44 +38,34 @@ private:
 
 /// Hands the screen a session logged in to the demo provider, preferences and
 /// parental control (PIN "1234") on a settings file of their own, and a guide.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
+protected:
+    void prepare() override
     {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
+        m_demo = std::make_unique<DemoProvider>();
+        QVERIFY(m_demo->listen(0));
+        const QString path = filePath(QStringLiteral("settings.json"));
+        m_settings = std::make_unique<SettingsStore>(path);
+        m_probe = std::make_unique<StoreProbe>(m_settings.get());
+        m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.live.view"));
+        m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+        QCoro::waitFor(m_app->login(m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY2(!m_app->streams().isEmpty(), qPrintable(m_app->errorTextValue()));
+        m_prefs = std::make_unique<ChannelPrefs>(*m_settings);
+        m_parental = std::make_unique<ParentalControl>(*m_settings);
+        m_parental->setPin(QStringLiteral("1234"));
+        m_epg = std::make_unique<XmltvEpg>();
+        expose(QStringLiteral("testAppState"), m_app.get());
+        expose(QStringLiteral("testPrefs"), m_prefs.get());
+        expose(QStringLiteral("testParental"), m_parental.get());
+        expose(QStringLiteral("testEpg"), m_epg.get());
+        expose(QStringLiteral("testStore"), m_probe.get());
+        expose(QStringLiteral("grabPath"), qEnvironmentVariable("ORVANTA_GRAB"));
     }
 
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        if (!m_demo) {
-            m_demo = std::make_unique<DemoProvider>();
-            QVERIFY(m_demo->listen(0));
-            const QString path = m_dir.filePath(QStringLiteral("settings.json"));
-            m_settings = std::make_unique<SettingsStore>(path);
-            m_probe = std::make_unique<StoreProbe>(m_settings.get());
-            m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.live.view"));
-            m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
-            QCoro::waitFor(m_app->login(m_demo->baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")));
-            QVERIFY2(!m_app->streams().isEmpty(), qPrintable(m_app->errorTextValue()));
-            m_prefs = std::make_unique<ChannelPrefs>(*m_settings);
-            m_parental = std::make_unique<ParentalControl>(*m_settings);
-            m_parental->setPin(QStringLiteral("1234"));
-            m_epg = std::make_unique<XmltvEpg>();
-        }
-        QQmlContext *ctx = engine->rootContext();
-        ctx->setContextProperty(QStringLiteral("testAppState"), m_app.get());
-        ctx->setContextProperty(QStringLiteral("testPrefs"), m_prefs.get());
-        ctx->setContextProperty(QStringLiteral("testParental"), m_parental.get());
-        ctx->setContextProperty(QStringLiteral("testEpg"), m_epg.get());
-        ctx->setContextProperty(QStringLiteral("testStore"), m_probe.get());
-        ctx->setContextProperty(QStringLiteral("grabPath"), qEnvironmentVariable("ORVANTA_GRAB"));
-    }
-
-    void cleanupTestCase()
+    void release() override
     {
         m_epg.reset();
         m_parental.reset();
@@ -89,7 +74,6 @@ public Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<DemoProvider> m_demo;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<StoreProbe> m_probe;

@@ -1,13 +1,12 @@
 #include "offline/downloadsstore.h"
+#include "quicktestfixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtQuickTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -177,15 +176,11 @@ private:
     std::unique_ptr<DownloadsStore> m_store;
 };
 
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);
-    }
+protected:
+    void prepare() override { expose(QStringLiteral("fixture"), &m_fixture); }
 
 private:
     Fixture m_fixture;

@@ -1,11 +1,7 @@
 #include "parental/parentalcontrol.h"
 #include "platform/settingsstore.h"
+#include "quicktestfixture.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QTemporaryDir>
-#include <QtPlugin>
-#include <QtQuickTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -14,27 +10,25 @@ Q_IMPORT_QML_PLUGIN(Orvanta_ParentalPlugin)
 
 /// Hands the QML tests a ParentalControl whose PIN is "1234", on a settings
 /// file of its own.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine)
+protected:
+    void prepare() override
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
+        m_settings = std::make_unique<SettingsStore>(filePath(QStringLiteral("settings.json")));
         m_parental = std::make_unique<ParentalControl>(*m_settings);
         m_parental->setPin(QStringLiteral("1234"));
-        engine->rootContext()->setContextProperty(QStringLiteral("testParental"), m_parental.get());
+        expose(QStringLiteral("testParental"), m_parental.get());
     }
 
-    void cleanupTestCase()
+    void release() override
     {
         m_parental.reset();
         m_settings.reset();
     }
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ParentalControl> m_parental;
 };

@@ -1,23 +1,19 @@
 #include "demostreams.h"
-
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QtQuickTest>
+#include "quicktestfixture.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(Orvanta_PlatformPlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_PlaybackPlugin)
 
 /// Hands the QML tests the demo provider's live address.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine)
+protected:
+    void prepare() override
     {
-        m_streams.start();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->rootContext()->setContextProperty(QStringLiteral("testLiveUrl"), m_streams.live());
+        QVERIFY(m_streams.start());
+        expose(QStringLiteral("testLiveUrl"), m_streams.live());
     }
 
 private:

@@ -1,26 +1,21 @@
 #include "demostreams.h"
-
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QtQuickTest>
+#include "quicktestfixture.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(Orvanta_PlatformPlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_PlaybackPlugin)
 
 /// Hands the QML tests the demo provider's film addresses.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine)
+protected:
+    void prepare() override
     {
-        m_streams.start();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlContext *context = engine->rootContext();
-        context->setContextProperty(QStringLiteral("testFilmUrl"), m_streams.film());
-        context->setContextProperty(QStringLiteral("testMultiTrackUrl"), m_streams.multiTrack());
-        context->setContextProperty(QStringLiteral("testMissingUrl"), m_streams.missing());
+        QVERIFY(m_streams.start());
+        expose(QStringLiteral("testFilmUrl"), m_streams.film());
+        expose(QStringLiteral("testMultiTrackUrl"), m_streams.multiTrack());
+        expose(QStringLiteral("testMissingUrl"), m_streams.missing());
     }
 
 private:

@@ -1,9 +1,8 @@
 #include "app/compositionroot.h"
 #include "qmlplugins.h"
+#include "quicktestfixture.h"
 
 #include <QImage>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
@@ -35,18 +34,16 @@ public:
 };
 
 /// The screens' pictures in a window at 200 %: each test process has one scale.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable() { CompositionRoot::applyProcessSettings(); }
+protected:
+    void applyProcessSettings() override { CompositionRoot::applyProcessSettings(); }
 
-    void qmlEngineAvailable(QQmlEngine *engine)
+    void prepare() override
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshot"), &m_screenshot);
-        engine->rootContext()->setContextProperty(
-            QStringLiteral("stripesLogo"), QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/stripes.png")));
+        expose(QStringLiteral("screenshot"), &m_screenshot);
+        expose(QStringLiteral("stripesLogo"), QUrl::fromLocalFile(QStringLiteral(QUICK_TEST_SOURCE_DIR "/stripes.png")));
     }
 
 private:

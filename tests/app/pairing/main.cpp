@@ -8,12 +8,8 @@
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
 #include "qmlplugins.h"
+#include "quicktestfixture.h"
 #include "session/appstate.h"
-
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QTemporaryDir>
-#include <QtQuickTest>
 
 /// What the browser does on the panel's pairing page, for the screen test.
 class PanelPage : public QObject
@@ -32,46 +28,42 @@ private:
 };
 
 /// The pairing screen against the reference panel, which hands out the demo provider's line.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public slots:
-    void applicationAvailable() { CompositionRoot::applyProcessSettings(); }
+protected:
+    void applyProcessSettings() override { CompositionRoot::applyProcessSettings(); }
 
-    void qmlEngineAvailable(QQmlEngine *engine)
+    void prepare() override
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        if (!m_demo) {
-            m_demo = std::make_unique<DemoProvider>();
-            QVERIFY(m_demo->listen(0));
-            ReferencePanel::Options options;
-            options.providerURL = m_demo->baseUrl();
-            // Few rounds: the panel seals on this thread, and the sanitizer makes each one slow.
-            options.pairingIterations = 1000;
-            m_panel = std::make_unique<ReferencePanel>(options);
-            QVERIFY(m_panel->listen(0));
-            m_page = std::make_unique<PanelPage>(m_panel->baseUrl());
-            m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
-            m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.app.pairing"));
-            m_config = std::make_unique<PanelConfig>(*m_settings, m_panel->baseUrl());
-            m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
-            m_app->setPanel(m_config.get());
-            m_parental = std::make_unique<ParentalControl>(*m_settings);
-        }
-        engine->rootContext()->setContextProperty(QStringLiteral("parentalControl"), m_parental.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("appState"), m_app.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("panelPage"), m_page.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("panelUrl"), m_panel->baseUrl().toString());
+        m_demo = std::make_unique<DemoProvider>();
+        QVERIFY(m_demo->listen(0));
+        ReferencePanel::Options options;
+        options.providerURL = m_demo->baseUrl();
+        // Few rounds: the panel seals on this thread, and the sanitizer makes each one slow.
+        options.pairingIterations = 1000;
+        m_panel = std::make_unique<ReferencePanel>(options);
+        QVERIFY(m_panel->listen(0));
+        m_page = std::make_unique<PanelPage>(m_panel->baseUrl());
+        m_settings = std::make_unique<SettingsStore>(filePath(QStringLiteral("settings.json")));
+        m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.app.pairing"));
+        m_config = std::make_unique<PanelConfig>(*m_settings, m_panel->baseUrl());
+        m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+        m_app->setPanel(m_config.get());
+        m_parental = std::make_unique<ParentalControl>(*m_settings);
+        expose(QStringLiteral("parentalControl"), m_parental.get());
+        expose(QStringLiteral("appState"), m_app.get());
+        expose(QStringLiteral("panelPage"), m_page.get());
+        expose(QStringLiteral("panelUrl"), m_panel->baseUrl().toString());
     }
 
-    void cleanupTestCase()
+    void release() override
     {
         if (m_app)
             m_app->logout();
     }
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<DemoProvider> m_demo;
     std::unique_ptr<ReferencePanel> m_panel;
     std::unique_ptr<PanelPage> m_page;

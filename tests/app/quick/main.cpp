@@ -8,13 +8,9 @@
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
 #include "qmlplugins.h"
+#include "quicktestfixture.h"
 #include "session/appstate.h"
 #include "session/profilestore.h"
-
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QTemporaryDir>
-#include <QtQuickTest>
 
 /// Lets a QML test make the demo provider misbehave on one action.
 class DemoControl : public QObject
@@ -33,48 +29,44 @@ private:
 
 /// Gives the screens under test a real session state logged in against a
 /// demo provider on loopback.
-class Setup : public QObject
+class Setup : public QuickTestFixture
 {
     Q_OBJECT
-public slots:
-    void applicationAvailable() { CompositionRoot::applyProcessSettings(); }
+protected:
+    void applyProcessSettings() override { CompositionRoot::applyProcessSettings(); }
 
-    void qmlEngineAvailable(QQmlEngine *engine)
+    void prepare() override
     {
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        if (!m_demo) {
-            m_demo = std::make_unique<DemoProvider>();
-            QVERIFY(m_demo->listen(0));
-            m_control = std::make_unique<DemoControl>(m_demo.get());
-            m_settings = std::make_unique<SettingsStore>(m_dir.filePath(QStringLiteral("settings.json")));
-            m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.app.screens"));
-            m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
-            m_parental = std::make_unique<ParentalControl>(*m_settings);
-            m_epg = std::make_unique<XmltvEpg>();
-            m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
-            m_recorder = std::make_unique<Recorder>();
-            m_downloads = std::make_unique<DownloadsStore>(m_dir.filePath(QStringLiteral("Downloads")));
-            m_panel = std::make_unique<PanelConfig>(*m_settings);
-        }
-        engine->rootContext()->setContextProperty(QStringLiteral("guideStore"), m_epg.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("profileStore"), m_profiles.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("recorderStore"), m_recorder.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("parentalControl"), m_parental.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("appState"), m_app.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("downloadsStore"), m_downloads.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("panelConfigStore"), m_panel.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("demo"), m_control.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("demoUrl"), m_demo->baseUrl().toString());
+        m_demo = std::make_unique<DemoProvider>();
+        QVERIFY(m_demo->listen(0));
+        m_control = std::make_unique<DemoControl>(m_demo.get());
+        m_settings = std::make_unique<SettingsStore>(filePath(QStringLiteral("settings.json")));
+        m_keychain = std::make_unique<KeychainStore>(QStringLiteral("test.app.screens"));
+        m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
+        m_parental = std::make_unique<ParentalControl>(*m_settings);
+        m_epg = std::make_unique<XmltvEpg>();
+        m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
+        m_recorder = std::make_unique<Recorder>();
+        m_downloads = std::make_unique<DownloadsStore>(filePath(QStringLiteral("Downloads")));
+        m_panel = std::make_unique<PanelConfig>(*m_settings);
+        expose(QStringLiteral("guideStore"), m_epg.get());
+        expose(QStringLiteral("profileStore"), m_profiles.get());
+        expose(QStringLiteral("recorderStore"), m_recorder.get());
+        expose(QStringLiteral("parentalControl"), m_parental.get());
+        expose(QStringLiteral("appState"), m_app.get());
+        expose(QStringLiteral("downloadsStore"), m_downloads.get());
+        expose(QStringLiteral("panelConfigStore"), m_panel.get());
+        expose(QStringLiteral("demo"), m_control.get());
+        expose(QStringLiteral("demoUrl"), m_demo->baseUrl().toString());
     }
 
-    void cleanupTestCase()
+    void release() override
     {
         if (m_app)
             m_app->logout();
     }
 
 private:
-    QTemporaryDir m_dir;
     std::unique_ptr<DemoProvider> m_demo;
     std::unique_ptr<DemoControl> m_control;
     std::unique_ptr<SettingsStore> m_settings;
