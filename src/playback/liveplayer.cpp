@@ -145,12 +145,7 @@ void LivePlayer::start()
     } else {
         setErrorText({});
         m_startZeit = m_clock();
-        m_player = m_playerFactory(m_streamUrl);
-        if (m_videoOutput)
-            m_player->setVideoOutput(m_videoOutput);
-        m_player->setVolume(m_lautstaerke);
-        m_player->play();
-        emit hatSystemPlayerChanged();
+        starteSystemPlayer();
         starteWatchdog();
         m_lebenszeichen.start();
     }
@@ -298,6 +293,16 @@ void LivePlayer::stoppeWatchdog()
     }
 }
 
+void LivePlayer::starteSystemPlayer()
+{
+    m_player = m_playerFactory(m_streamUrl);
+    if (m_videoOutput)
+        m_player->setVideoOutput(m_videoOutput);
+    m_player->setVolume(m_lautstaerke);
+    m_player->play();
+    emit hatSystemPlayerChanged();
+}
+
 void LivePlayer::dropSystemPlayer()
 {
     if (!m_player)
@@ -439,12 +444,7 @@ void LivePlayer::versuchen()
         m_versuchVlc->load(m_streamUrl, 0);
     } else {
         dropSystemPlayer();
-        m_player = m_playerFactory(m_streamUrl);
-        if (m_videoOutput)
-            m_player->setVideoOutput(m_videoOutput);
-        m_player->setVolume(m_lautstaerke);
-        m_player->play();
-        emit hatSystemPlayerChanged();
+        starteSystemPlayer();
     }
     m_versuchTimer.start();
     emit wiederverbindungChanged();

@@ -202,6 +202,8 @@ private:
     void setErrorText(const QString &text);
     void stoppeWatchdog();
     void dropSystemPlayer();
+    /// A system player for the current address, on the video output at the set volume, playing.
+    void starteSystemPlayer();
     void pruefeLebenszeichen();
     void unterbrochen();
     void versuchen();

@@ -167,6 +167,17 @@ bool E2eApp::startLoggedIn()
         && waitShown(QStringLiteral("tabScreen"));
 }
 
+bool E2eApp::openFirstPoster(const QString &tab, QString *title)
+{
+    if (!clickItem(QStringLiteral("railButton") + tab)
+        || !waitFor([this] { return !items(QStringLiteral("posterTitle")).isEmpty(); }, QStringLiteral("a poster")))
+        return false;
+    QQuickItem *poster = items(QStringLiteral("posterTitle")).constFirst();
+    if (title)
+        *title = poster->property("text").toString();
+    return click(poster);
+}
+
 QQuickWindow *E2eApp::window() const
 {
     return m_root ? m_root->window() : nullptr;

@@ -59,6 +59,9 @@ public:
     bool start(const QStringList &arguments);
     /// start(demoArguments()), then "Verbinden" clicked and the tab screen up.
     bool startLoggedIn();
+    /// Opens the tab `tab` ("Filme", "Serien") by its rail button and clicks its first poster;
+    /// `title` gets the poster's title.
+    bool openFirstPoster(const QString &tab, QString *title = nullptr);
 
     QQuickWindow *window() const;
 

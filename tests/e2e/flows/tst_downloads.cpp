@@ -17,12 +17,8 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.startLoggedIn());
-        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
-        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
-                            QStringLiteral("a poster")));
-        QQuickItem *poster = app.items(QStringLiteral("posterTitle")).constFirst();
-        const QString film = poster->property("text").toString();
-        QVERIFY(app.click(poster));
+        QString film;
+        QVERIFY(app.openFirstPoster(QStringLiteral("Filme"), &film));
         QVERIFY(app.waitShown(QStringLiteral("vodDetailView")));
 
         // A slow line, so that the transfer is still running when the tab shows it.

@@ -30,12 +30,8 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.startLoggedIn());
-        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
-        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
-                            QStringLiteral("a poster")));
-        QQuickItem *poster = app.items(QStringLiteral("posterTitle")).constFirst();
-        const QString film = poster->property("text").toString();
-        QVERIFY(app.click(poster));
+        QString film;
+        QVERIFY(app.openFirstPoster(QStringLiteral("Filme"), &film));
         QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("detailTitle")) == film; },
                             QStringLiteral("the detail of “%1”").arg(film)));
 

@@ -19,12 +19,8 @@ private slots:
         // A name stored in Latin-1 bytes reads as the provider meant it.
         QVERIFY(app.waitText(QStringLiteral("Café Grün")));
 
-        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
-        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
-                            QStringLiteral("a poster")));
-        QQuickItem *poster = app.items(QStringLiteral("posterTitle")).constFirst();
-        const QString film = poster->property("text").toString();
-        QVERIFY(app.click(poster));
+        QString film;
+        QVERIFY(app.openFirstPoster(QStringLiteral("Filme"), &film));
         QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("detailTitle")) == film; },
                             QStringLiteral("the detail of “%1”").arg(film)));
         QVERIFY(app.waitShown(QStringLiteral("playButton")));
@@ -60,10 +56,7 @@ private slots:
         E2eApp app;
         app.provider().setAccount(QStringLiteral("full"));
         QVERIFY(app.startLoggedIn());
-        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
-        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
-                            QStringLiteral("a poster")));
-        QVERIFY(app.click(app.items(QStringLiteral("posterTitle")).constFirst()));
+        QVERIFY(app.openFirstPoster(QStringLiteral("Filme")));
         QVERIFY(app.clickItem(QStringLiteral("playButton")));
         QVERIFY(app.waitTextStarting(QStringLiteral("Die Verbindungsgrenze des Zugangs ist erreicht (2 von 2")));
     }

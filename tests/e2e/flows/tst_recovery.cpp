@@ -143,10 +143,7 @@ private slots:
         QVERIFY(app.startLoggedIn());
         // Paced a little faster than the film plays, so the player holds only seconds ahead.
         app.provider().setFault(QStringLiteral("movie"), DemoProvider::Fault::slow(15));
-        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
-        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
-                            QStringLiteral("a poster")));
-        QVERIFY(app.click(app.items(QStringLiteral("posterTitle")).constFirst()));
+        QVERIFY(app.openFirstPoster(QStringLiteral("Filme")));
         QVERIFY(app.clickItem(QStringLiteral("playButton")));
         QVERIFY(app.waitForPicture(QStringLiteral("video")));
         QObject *playback = app.item(QStringLiteral("simplePlayerView"))->property("playback").value<QObject *>();
@@ -193,10 +190,7 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.startLoggedIn());
-        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
-        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
-                            QStringLiteral("a poster")));
-        QVERIFY(app.click(app.items(QStringLiteral("posterTitle")).constFirst()));
+        QVERIFY(app.openFirstPoster(QStringLiteral("Filme")));
         QVERIFY(app.waitShown(QStringLiteral("vodDetailView")));
 
         // Slow enough that both outages fall into the transfer.

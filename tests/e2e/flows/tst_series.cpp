@@ -14,10 +14,7 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.startLoggedIn());
-        QVERIFY(app.clickItem(QStringLiteral("railButtonSerien")));
-        QVERIFY(app.waitFor([&] { return !app.items(QStringLiteral("posterTitle")).isEmpty(); },
-                            QStringLiteral("a series poster")));
-        QVERIFY(app.click(app.items(QStringLiteral("posterTitle")).constFirst()));
+        QVERIFY(app.openFirstPoster(QStringLiteral("Serien")));
         QVERIFY(app.waitShown(QStringLiteral("seriesDetailView")));
         QVERIFY(app.waitFor([&] { return app.items(QStringLiteral("episode_")).size() >= 2; },
                             QStringLiteral("two episodes")));
