@@ -25,7 +25,7 @@ const QString kDetailView = QStringLiteral("seriesDetailView");
 /// What the Serien steps added, so the last one can take it away again.
 struct SeriesTourMemory
 {
-    QStringList episodes;       // the first season's episode ids, in order
+    QStringList episodes;       // the episode ids of the first season with a few, in order
     QStringList downloadIds;    // entries the tour added
     QStringList resumeKeys;     // positions the tour stored
     int row = 0;                // the series shown, as a row of the grid
@@ -97,12 +97,26 @@ void appendSeriesSteps(QList<TourStep> &steps, const LaunchOptions &launch)
                           c.invoke(kSeriesView, "open", {++memory->row});
                           return false;
                       }
+                      // A provider may put a short "Specials" season first; the later steps need a
+                      // season with a few episodes, so take the first one that has them.
                       memory->episodes.clear();
-                      for (int r = 0; r < model->rowCount(); ++r) {
-                          const QModelIndex i = model->index(r);
-                          if (i.data(SeriesDetailModel::SeasonKeyRole).toString() == model->seasonKeys().first()
-                              && i.data(SeriesDetailModel::KindRole).toInt() == int(SeriesDetailModel::RowKind::Episode))
-                              memory->episodes.append(i.data(SeriesDetailModel::EpisodeIdRole).toString());
+                      for (const QString &season : model->seasonKeys()) {
+                          QStringList ids;
+                          for (int r = 0; r < model->rowCount(); ++r) {
+                              const QModelIndex i = model->index(r);
+                              if (i.data(SeriesDetailModel::SeasonKeyRole).toString() == season
+                                  && i.data(SeriesDetailModel::KindRole).toInt() == int(SeriesDetailModel::RowKind::Episode))
+                                  ids.append(i.data(SeriesDetailModel::EpisodeIdRole).toString());
+                          }
+                          if (ids.size() >= 3) {
+                              memory->episodes = ids;
+                              break;
+                          }
+                      }
+                      if (memory->episodes.isEmpty() && memory->row < 20) {
+                          c.invoke(kSeriesView, "closeDetail");
+                          c.invoke(kSeriesView, "open", {++memory->row});
+                          return false;
                       }
                       return memory->episodes.size() >= 3;
                   },

@@ -24,6 +24,17 @@ private slots:
         QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("detailTitle")) == film; },
                             QStringLiteral("the detail of “%1”").arg(film)));
         QVERIFY(app.waitShown(QStringLiteral("playButton")));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("playButton")));
+
+        // Episodes sent as a list: its first place holds the specials, the seasons follow.
+        QVERIFY(app.openFirstPoster(QStringLiteral("Serien")));
+        QVERIFY(app.waitShown(QStringLiteral("seriesDetailView")));
+        QVERIFY(app.waitText(QStringLiteral("Specials")));
+        QVERIFY(app.waitText(QStringLiteral("1. Hinter den Kulissen")));
+        QVERIFY(app.waitText(QStringLiteral("Staffel 1")));
+        QVERIFY(app.waitFor([&] { return app.items(QStringLiteral("episode_")).size() >= 3; },
+                            QStringLiteral("the specials and the first season's episodes")));
     }
 };
 
