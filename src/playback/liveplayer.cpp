@@ -1,5 +1,6 @@
 #include "liveplayer.h"
 
+#include "platform/heaptrim.h"
 #include "platform/logging.h"
 #include "qtsystemplayer.h"
 #include "vlcframesink.h"
@@ -438,6 +439,7 @@ void LivePlayer::unterbrochen()
 void LivePlayer::versuchen()
 {
     // Each try starts from fresh player objects; those of the try before are released.
+    releaseFreedHeap();
     if (m_nutzeVlc) {
         dropVersuch();
         m_versuchVlc = std::make_unique<VlcPlayback>();
@@ -472,6 +474,7 @@ void LivePlayer::wiederDa()
         alt->detachVideo();
         alt.reset();
     }
+    releaseFreedHeap();
     m_retry.recovered();
     m_unterbrochen = false;
     m_hatGespielt = true;
