@@ -8,6 +8,7 @@ import Orvanta.Parental
 import Orvanta.Guide
 import Orvanta.Offline
 import Orvanta.Panel
+import Orvanta.Playback
 import Orvanta.Account
 
 // The Konto tab: the active line and the panel server, parental control,
@@ -400,6 +401,55 @@ Page {
                         flat: true
                         font.capitalization: Font.MixedCase
                         onClicked: root.createProfile()
+                    }
+                }
+            }
+
+            FormSection {
+                objectName: "sectionWiedergabe"
+                title: "Wiedergabe"
+                footer: ExternalPlayer.verfuegbar.length === 0
+                        ? "Für „In externem Player öffnen“ mpv oder VLC installieren." : ""
+                ValueRow {
+                    objectName: "externalPlayerRow"
+                    visible: ExternalPlayer.verfuegbar.length < 2
+                    label: "Externer Player"
+                    value: ExternalPlayer.programm === "" ? "keiner gefunden"
+                           : ExternalPlayer.programm === "vlc" ? "VLC" : "mpv"
+                    last: true
+                }
+                Repeater {
+                    model: ExternalPlayer.verfuegbar.length >= 2 ? ExternalPlayer.verfuegbar : []
+                    FormRow {
+                        id: choice
+                        required property string modelData
+                        required property int index
+                        objectName: "externalPlayer_" + modelData
+                        last: index === 1
+                        // A flat button: reached with Tab and chosen with Space as with the mouse.
+                        Button {
+                            flat: true
+                            checkable: true
+                            checked: ExternalPlayer.programm === choice.modelData
+                            font.capitalization: Font.MixedCase
+                            Layout.fillWidth: true
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: text
+                            text: (choice.modelData === "vlc" ? "VLC" : "mpv") + " als externer Player"
+                            contentItem: RowLayout {
+                                Label {
+                                    text: (choice.modelData === "vlc" ? "VLC" : "mpv") + " als externer Player"
+                                    color: Theme.textPrimary
+                                    Layout.fillWidth: true
+                                }
+                                Icon {
+                                    name: "checkmark"
+                                    color: Theme.accent
+                                    visible: ExternalPlayer.programm === choice.modelData
+                                }
+                            }
+                            onClicked: ExternalPlayer.wahl = choice.modelData
+                        }
                     }
                 }
             }

@@ -49,11 +49,19 @@ ApplicationWindow {
     }
 
     RootView {
+        id: rootView
         anchors.fill: parent
         app: Shared.app
         parental: Shared.parental
         screens: ({ "Live": liveScreen, "Filme": filmScreen, "Serien": seriesScreen, "Downloads": downloadsScreen,
                     "Konto": accountScreen })
+    }
+
+    Connections {
+        target: Shared.erinnerungen
+        function onJetztAnsehen(sender) {
+            rootView.zeigeSender(sender)
+        }
     }
 
     Component {
@@ -98,6 +106,7 @@ ApplicationWindow {
                     signal closed()
                     objectName: "playerView"
                     channelName: channel ? channel.name : ""
+                    logo: channel ? channel.streamIcon : ""
                     streamUrl: url
                     erinnerungen: Shared.erinnerungen
                     session: Shared.app

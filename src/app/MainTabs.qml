@@ -34,6 +34,16 @@ Page {
             currentIndex = index
     }
 
+    /// Shows the Live tab and plays the channel named `sender` there.
+    function spieleSender(sender) {
+        showTab(0)
+        const live = liveLoader.item
+        if (live && live.spieleSender)
+            live.spieleSender(sender)
+    }
+
+    readonly property var liveLoader: stackRepeater.itemAt(0)
+
     background: Rectangle { color: Theme.background }
 
     Repeater {
@@ -117,6 +127,7 @@ Page {
         currentIndex: tabs.currentIndex
 
         Repeater {
+            id: stackRepeater
             model: tabs.tabList
 
             Loader {

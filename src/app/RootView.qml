@@ -21,6 +21,13 @@ Item {
     readonly property bool gateNeeded: parental.isEnabled && !parental.unlockedThisSession
     readonly property string screen: !hasLine ? "login" : gateNeeded ? "gate" : "tabs"
 
+    /// A reminder's "Jetzt ansehen": the Live tab plays the channel named `sender`
+    /// (behind the PIN gate and the channel's own PIN where they apply).
+    function zeigeSender(sender) {
+        if (root.screen === "tabs" && content.item)
+            content.item.spieleSender(sender)
+    }
+
     Loader {
         id: content
         anchors.fill: parent

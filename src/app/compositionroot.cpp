@@ -13,8 +13,12 @@
 #include "platform/apppaths.h"
 #include "platform/keychainstore.h"
 #include "platform/logging.h"
+#include "platform/mediasession.h"
+#include "platform/mprisservice.h"
 #include "platform/notificationcenter.h"
+#include "platform/screensaverinhibitor.h"
 #include "platform/settingsstore.h"
+#include "playback/externalplayer.h"
 #include "playback/resumestore.h"
 #include "playback/vlcplayback.h"
 #include "playback/vlcinstance.h"
@@ -136,6 +140,20 @@ void CompositionRoot::createStateObjects()
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_panelConfig = std::make_unique<PanelConfig>(*m_settings, m_launch ? m_launch->panelURL() : QUrl());
     share("panelConfig", m_panelConfig.get());
+    m_mediaSession = std::make_unique<MediaSession>(nullptr);
+    MediaSession::setInstance(m_mediaSession.get());
+    m_mpris = std::make_unique<MprisService>(m_mediaSession.get());
+    m_inhibitor = std::make_unique<ScreenSaverInhibitor>();
+    m_inhibitor->follow(m_mediaSession.get());
+    m_externalPlayer = std::make_unique<ExternalPlayer>(m_settings.get());
+    ExternalPlayer::setInstance(m_externalPlayer.get());
+    connect(m_mediaSession.get(), &MediaSession::raiseRequested, this, &CompositionRoot::raiseWindow);
+    connect(m_mediaSession.get(), &MediaSession::quitRequested, this, [this] {
+        if (QQuickWindow *shown = window())
+            shown->close();
+        else
+            QCoreApplication::quit();
+    });
 
     // In the order of the header; a slot not yet filled is shared once its area lands.
     m_app = std::make_unique<AppState>(*m_keychain, *m_settings);
@@ -167,6 +185,8 @@ void CompositionRoot::createStateObjects()
     share("recorder", m_recorder.get());
     m_erinnerungen = std::make_unique<ErinnerungenStore>(m_settings.get(), m_notifications.get());
     share("erinnerungen", m_erinnerungen.get());
+    // "Jetzt ansehen" on a reminder: the window comes to the front, the Live tab plays the channel.
+    connect(m_erinnerungen.get(), &ErinnerungenStore::jetztAnsehen, this, &CompositionRoot::raiseWindow);
     m_ratings = std::make_unique<RatingsService>(m_network.get(), m_panelConfig.get());
     share("ratings", m_ratings.get());
 }
@@ -198,6 +218,19 @@ bool CompositionRoot::load()
     m_windowState = std::make_unique<WindowStateKeeper>(*m_settings, shown);
     m_windowState->restore();
     return true;
+}
+
+void CompositionRoot::raiseWindow()
+{
+    QQuickWindow *shown = window();
+    if (!shown)
+        return;
+    // Bring a minimised window back; keep a maximised one as it is.
+    if (shown->windowStates() & Qt::WindowMinimized)
+        shown->setWindowStates(shown->windowStates() & ~Qt::WindowMinimized);
+    shown->show();
+    shown->raise();
+    shown->requestActivate();
 }
 
 QQuickWindow *CompositionRoot::window() const

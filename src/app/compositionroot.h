@@ -11,8 +11,11 @@ class AppState;
 class ChannelPrefs;
 class DownloadsStore;
 class ErinnerungenStore;
+class ExternalPlayer;
 class ImageNetworkFactory;
 class KeychainStore;
+class MediaSession;
+class MprisService;
 class NotificationCenter;
 class PanelConfig;
 class ParentalControl;
@@ -22,6 +25,7 @@ class QQmlApplicationEngine;
 class QQmlPropertyMap;
 class QQuickWindow;
 class RatingsService;
+class ScreenSaverInhibitor;
 class Recorder;
 class ResumeStore;
 class SettingsStore;
@@ -58,6 +62,10 @@ public:
     /// window could not be created.
     bool load();
     QQuickWindow *window() const;
+    /// Brings the window to the front (a second start, the desktop's media controls).
+    void raiseWindow();
+    /// The player the desktop's media controls reach (`Shared.mediaSession`).
+    MediaSession *mediaSession() const { return m_mediaSession.get(); }
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
     QQmlPropertyMap *shared() const { return m_shared; }
     /// The stores the screenshot tour changes for a shot and puts back.
@@ -88,6 +96,12 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     /// The panel's base URL and addresses (`Shared.panelConfig`).
     std::unique_ptr<PanelConfig> m_panelConfig;
+    /// The open player as the desktop sees it: MPRIS and screen blanking follow it.
+    std::unique_ptr<MediaSession> m_mediaSession;
+    std::unique_ptr<MprisService> m_mpris;
+    std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
+    /// mpv or VLC for "In externem Player öffnen" (QML singleton `ExternalPlayer`).
+    std::unique_ptr<ExternalPlayer> m_externalPlayer;
 
     // Long-lived state objects, declared (and so created) in this order; each
     // later one may take an earlier one in its constructor. Slots still empty

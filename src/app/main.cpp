@@ -102,16 +102,7 @@ int main(int argc, char *argv[])
     if (!root.load())
         return 1;
     instance.listenForRaise();
-    QObject::connect(&instance, &InstanceLock::raiseRequested, &root, [&root] {
-        if (QQuickWindow *window = root.window()) {
-            // Bring a minimised window back; keep a maximised one as it is.
-            if (window->windowStates() & Qt::WindowMinimized)
-                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-            window->show();
-            window->raise();
-            window->requestActivate();
-        }
-    });
+    QObject::connect(&instance, &InstanceLock::raiseRequested, &root, &CompositionRoot::raiseWindow);
 
     if (launch.tour()) {
         TourState state{root.settings(), root.channelPrefs(), root.parental()};

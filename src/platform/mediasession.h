@@ -29,7 +29,9 @@ class MediaSession : public QObject
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
 
 public:
-    explicit MediaSession(QObject *parent = nullptr);
+    // No default argument: Qt 6.4 builds a default-constructible singleton
+    // itself and never asks create(), so QML would get a session of its own.
+    explicit MediaSession(QObject *parent);
     ~MediaSession() override;
 
     /// The app's one session, made by the composition root; QML's singleton
