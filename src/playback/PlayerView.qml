@@ -95,6 +95,9 @@ FocusScope {
 
     function miniGuideSchliessen() {
         root.miniGuideOffen = false
+        // The list keeps its focus inside this scope otherwise, and the
+        // scope's keys (Esc, zapping) would still reach the hidden list.
+        miniGuideListe.focus = false
         root.forceActiveFocus()
     }
 

@@ -50,5 +50,79 @@ private slots:
     }
 };
 
+/// Zapping in the open player: ↓/↑ step through the list's channels, digits
+/// pick a channel by number, Backspace goes back to the channel before, and a
+/// click in the mini-guide switches; each time the banner names the new channel
+/// and its picture follows.
+class LiveZapFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void zapByKeysNumbersAndMiniGuide()
+    {
+        E2eApp app;
+        QVERIFY(app.startLoggedIn());
+        // The list shows the channels by number; zapping walks that order.
+        QStringList shown;
+        for (int i = 0; i < 3; ++i)
+            shown << app.provider().catalogue().channel(i).name;
+        const auto rowNamed = [&app](const QString &name) -> QQuickItem * {
+            for (QQuickItem *row : app.items(QStringLiteral("row_"))) {
+                if (app.textOf(QStringLiteral("nameLabel"), row) == name)
+                    return row;
+            }
+            return nullptr;
+        };
+        QVERIFY(app.waitFor([&] { return rowNamed(shown.at(2)); }, QStringLiteral("the first three channels")));
+        const auto bannerNames = [&app](const QString &name) {
+            return app.waitFor([&] { return app.textOf(QStringLiteral("infoSender")) == name; },
+                               QStringLiteral("the banner naming “%1”").arg(name));
+        };
+
+        QVERIFY(app.clickOn([&] { return rowNamed(shown.at(0)); }, shown.at(0)));
+        QVERIFY(app.waitShown(QStringLiteral("playerView")));
+        QVERIFY(bannerNames(shown.at(0)));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+
+        app.pressKey(Qt::Key_Down);
+        QVERIFY(bannerNames(shown.at(1)));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+        app.pressKey(Qt::Key_PageDown);
+        QVERIFY(bannerNames(shown.at(2)));
+        app.pressKey(Qt::Key_Up);
+        QVERIFY(bannerNames(shown.at(1)));
+
+        // Channel 5 by its number: the typed digit shows until the entry ends.
+        const QString fifth = app.provider().catalogue().channel(4).name;
+        app.pressKey(Qt::Key_5);
+        QVERIFY(bannerNames(fifth));
+        QVERIFY(app.waitGone(QStringLiteral("nummernEingabe")));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+
+        // Backspace toggles between the last two channels.
+        app.pressKey(Qt::Key_Backspace);
+        QVERIFY(bannerNames(shown.at(1)));
+        app.pressKey(Qt::Key_Backspace);
+        QVERIFY(bannerNames(fifth));
+
+        // The mini-guide over the running picture: a click on a channel switches to it.
+        app.pressKey(Qt::Key_G);
+        QVERIFY(app.waitShown(QStringLiteral("miniGuide")));
+        QVERIFY(app.clickOn([&] { return app.itemWithText(shown.at(0), app.item(QStringLiteral("miniGuide"))); },
+                            shown.at(0)));
+        QVERIFY(bannerNames(shown.at(0)));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+
+        // Esc closes the mini-guide first, then the player.
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("miniGuide")));
+        QVERIFY(app.item(QStringLiteral("playerView")));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("playerView")));
+    }
+};
+
 E2E_FLOW("live", LiveFlow)
+E2E_FLOW("live_zap", LiveZapFlow)
 #include "tst_live.moc"
