@@ -19,6 +19,12 @@ Page {
     property int redraws: 0
 
     signal dismissRequested()
+    /// Whether the host can replay archived programmes; only then do they carry the archive
+    /// mark and play on click.
+    property bool replayable: false
+
+    /// A past programme that the channel's archive holds was chosen: play it from its start.
+    signal archiveRequested(var stream, date start, date stop, string title)
 
     title: "Programm"
     // The pinned name column and header box paint this colour; the page matches it.
@@ -43,10 +49,22 @@ Page {
             anchors.leftMargin: 4
             anchors.rightMargin: 4
             GridToolButton {
+                objectName: "frueherButton"
+                text: "Früher"
+                iconName: "chevron.left"
+                onClicked: gridModel.shiftHours(-3)
+            }
+            GridToolButton {
                 objectName: "jetztButton"
                 text: "Jetzt"
                 iconName: "clock.arrow.circlepath"
                 onClicked: gridModel.goToNow()
+            }
+            GridToolButton {
+                objectName: "spaeterButton"
+                text: "Später"
+                iconName: "chevron.right"
+                onClicked: gridModel.shiftHours(3)
             }
             Label {
                 textFormat: Text.PlainText
@@ -110,6 +128,7 @@ Page {
 
         delegate: Item {
             id: row
+            required property int index
             required property string name
             required property string numberText
             required property var blocks
@@ -137,16 +156,48 @@ Page {
                     delegate: Rectangle {
                         id: block
                         required property var modelData
+                        readonly property bool archived: root.replayable && modelData.archived
                         readonly property bool running: {
                             root.redraws
                             const now = Date.now()
                             return modelData.startMs <= now && now < modelData.stopMs
                         }
+                        function play() {
+                            root.archiveRequested(gridModel.streamAt(row.index), new Date(modelData.startMs),
+                                                  new Date(modelData.stopMs), modelData.title)
+                        }
+                        objectName: archived ? "archivBlock" : "block"
                         x: modelData.left
                         width: modelData.width
                         height: gridModel.rowHeight
                         radius: 5
                         clip: true
+                        // What ran and cannot be replayed stays in the background.
+                        opacity: modelData.past && !archived ? 0.5 : 1
+                        border.width: activeFocus ? 2 : 0
+                        border.color: Theme.accent
+                        activeFocusOnTab: archived
+                        Accessible.role: archived ? Accessible.Button : Accessible.StaticText
+                        Accessible.name: modelData.title
+                        Keys.onReturnPressed: play()
+                        Keys.onEnterPressed: play()
+                        Keys.onSpacePressed: play()
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: block.archived
+                            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            onClicked: block.play()
+                        }
+                        Icon {
+                            objectName: "archivMarke"
+                            visible: block.archived
+                            anchors.right: parent.right
+                            anchors.bottom: parent.bottom
+                            anchors.margins: 3
+                            name: "clock.arrow.circlepath"
+                            size: 12
+                            color: Theme.accent
+                        }
                         // Material leaves the palette at its defaults: the theme's colours are the ones on screen.
                         color: running ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.22)
                                        : Qt.rgba(Theme.textSecondary.r, Theme.textSecondary.g, Theme.textSecondary.b, 0.1)

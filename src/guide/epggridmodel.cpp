@@ -1,6 +1,9 @@
 #include "epggridmodel.h"
 
 #include "xmltvepg.h"
+#include "xtream/archivewindow.h"
+
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -65,6 +68,10 @@ void EpgGridModel::setStreamsVariant(const QVariantList &streams)
             s.num = m.value(QStringLiteral("num")).toLongLong();
         if (m.contains(QStringLiteral("epgChannelId")))
             s.epg_channel_id = m.value(QStringLiteral("epgChannelId")).toString();
+        if (const int days = m.value(QStringLiteral("archiveDays")).toInt(); days > 0) {
+            s.tv_archive = 1;
+            s.tv_archive_duration = days;
+        }
         list.append(s);
     }
     setStreams(list);
@@ -132,10 +139,15 @@ QList<EpgGridModel::Block> EpgGridModel::blocks(int row) const
     const LiveStream &s = m_streams.at(row);
     const qint64 windowStartMs = m_start.toMSecsSinceEpoch();
     const EpgSchedule schedule = m_epg->schedule(s.epgChannelIdText(), s.name);
+    const QDateTime now = m_clock();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const ArchiveWindow archive(s);
     schedule.forEach([&](const EpgData::Entry &e) {
         if (auto b = blockFor(e.startMs, e.stopMs, windowStartMs)) {
             b->title = schedule.data()->title(e);
             b->timeText = hhmm(e.startMs) + QChar(0x2013) + hhmm(e.stopMs);
+            b->past = e.stopMs <= nowMs;
+            b->archived = b->past && archive.holds(QDateTime::fromMSecsSinceEpoch(e.startMs, QTimeZone::utc()), now);
             out.append(*b);
         }
     });
@@ -154,6 +166,18 @@ QList<EpgGridModel::Block> EpgGridModel::blocks(int row) const
 void EpgGridModel::goToNow()
 {
     setStart(roundToHour(QDateTime::currentDateTime()));
+}
+
+void EpgGridModel::shiftHours(int hours)
+{
+    setStart(m_start.addSecs(qint64(hours) * 3600));
+}
+
+QVariant EpgGridModel::streamAt(int row) const
+{
+    if (row < 0 || row >= m_streams.size())
+        return {};
+    return QVariant::fromValue(m_streams.at(row));
 }
 
 void EpgGridModel::loadGuide()
@@ -189,7 +213,9 @@ QVariant EpgGridModel::data(const QModelIndex &index, int role) const
                                     {QStringLiteral("startMs"), double(b.startMs)},
                                     {QStringLiteral("stopMs"), double(b.stopMs)},
                                     {QStringLiteral("title"), b.title},
-                                    {QStringLiteral("timeText"), b.timeText}});
+                                    {QStringLiteral("timeText"), b.timeText},
+                                    {QStringLiteral("past"), b.past},
+                                    {QStringLiteral("archived"), b.archived}});
         return list;
     }
     default:

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 #include "xmltvepg.h"
@@ -51,6 +52,8 @@ public:
         qint64 stopMs = 0;
         QString title;
         QString timeText; ///< "HH:mm–HH:mm" in local time
+        bool past = false;     ///< ended before now
+        bool archived = false; ///< past, and the channel's archive still holds it: it can play
     };
 
     static constexpr double kPxPerMinute = 3.2;
@@ -92,6 +95,12 @@ public:
 
     /// Moves the axis to the current full hour ("Jetzt").
     Q_INVOKABLE void goToNow();
+    /// Moves the axis by whole hours: back into the archive, or ahead.
+    Q_INVOKABLE void shiftHours(int hours);
+    /// The channel of row `row` as a `LiveStream`, for playing one of its programmes.
+    Q_INVOKABLE QVariant streamAt(int row) const;
+    /// The clock; tests pin it.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); refreshBlocks(); }
     /// Starts loading the guide from `epgSource` ("Jetzt laden").
     Q_INVOKABLE void loadGuide();
 
@@ -112,4 +121,5 @@ private:
     QList<LiveStream> m_streams;
     QString m_epgSource;
     QDateTime m_start;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTimeUtc(); };
 };

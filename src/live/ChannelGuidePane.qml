@@ -17,10 +17,25 @@ Pane {
     property var stream
     property bool isFavorite: false
     property bool isLocked: false
+    /// Whether the host can replay archived programmes; only then is the archive listed.
+    property bool replayable: false
 
     signal playClicked()
+    /// A programme of the archive was chosen: replay it from its start.
+    signal archiveClicked(date start, date stop, string title)
+    /// The guide has nothing for the channel: the panel's own table is wanted.
+    signal panelGuideWanted()
+
+    /// Rows of the panel's own table for `stream` (see ChannelScheduleModel.panelRows).
+    function setPanelRows(streamId, rows) {
+        if (pane.hasStream && pane.stream.streamId === streamId)
+            schedule.panelRows = rows
+    }
 
     readonly property bool hasStream: stream !== undefined && stream !== null
+    /// The channel whose panel table was last asked for; asked once per channel shown.
+    property var panelAskedFor: null
+    onStreamChanged: schedule.panelRows = []
 
     padding: Theme.padding
     background: Rectangle { color: Theme.surface }
@@ -30,7 +45,17 @@ Pane {
         epg: pane.epg
         channelId: pane.hasStream ? pane.stream.epgChannelId : ""
         channelName: pane.hasStream ? pane.stream.name : ""
+        archiveDays: pane.hasStream && pane.replayable ? pane.stream.archiveDays : 0
         limit: 8
+        // Opens at what runs now; the archive lies above it.
+        onRowsRefreshed: {
+            programmes.positionViewAtIndex(presentRow, ListView.Beginning)
+            if (rowCount() === 0 && pane.replayable && pane.hasStream && pane.stream.hasArchive && pane.epg.isReady
+                    && pane.panelAskedFor !== pane.stream.streamId) {
+                pane.panelAskedFor = pane.stream.streamId
+                pane.panelGuideWanted()
+            }
+        }
     }
 
     ColumnLayout {
@@ -126,15 +151,39 @@ Pane {
                 required property string timeText
                 required property bool isCurrent
                 required property real progress
+                required property bool isArchived
+                required property var start
+                required property var stop
+                function play() {
+                    if (programme.isArchived)
+                        pane.archiveClicked(programme.start, programme.stop, programme.title)
+                }
+                objectName: isArchived ? "archivEintrag" : "eintrag"
                 width: ListView.view.width
                 spacing: 3
+                activeFocusOnTab: isArchived
+                Keys.onReturnPressed: play()
+                Keys.onEnterPressed: play()
+                Accessible.role: isArchived ? Accessible.Button : Accessible.StaticText
+                Accessible.name: title
+
+                MouseArea {
+                    // Over the whole entry, behind its texts.
+                    parent: programme
+                    width: programme.width
+                    height: programme.height
+                    enabled: programme.isArchived
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: programme.play()
+                }
 
                 Label {
                     textFormat: Text.PlainText
-                    // Headings over the current programme and the first one after it.
+                    // Headings over the archive, the current programme and the first one after it.
                     visible: text !== ""
-                    text: programme.isCurrent ? "Jetzt"
-                        : programme.index === (schedule.hasCurrent ? 1 : 0) ? "Danach" : ""
+                    text: programme.isArchived && programme.index === 0 ? "Archiv"
+                        : programme.isCurrent ? "Jetzt"
+                        : programme.index === schedule.presentRow + (schedule.hasCurrent ? 1 : 0) ? "Danach" : ""
                     color: Theme.accent
                     font.pixelSize: Theme.caption
                     font.weight: Font.DemiBold
@@ -143,6 +192,13 @@ Pane {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
+                    Icon {
+                        objectName: "archivMarke"
+                        visible: programme.isArchived
+                        name: "clock.arrow.circlepath"
+                        size: Theme.footnote
+                        color: Theme.accent
+                    }
                     Label {
                         textFormat: Text.PlainText
                         text: programme.timeText

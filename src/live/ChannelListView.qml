@@ -30,6 +30,19 @@ Page {
         }
     }
 
+    /// Catch-up: the CatchupService, the ResumeStore and the on-demand player
+    /// (SimplePlayerView) that replays archived programmes; without them nothing replays.
+    property var catchup: null
+    property var resume: null
+    property Component archivePlayerComponent: null
+    /// The archive request being answered, and its channel (for the way back to live).
+    property int archiveTicket: 0
+    property var archiveStream: null
+    property bool archiveFromLive: false
+    /// Why the last programme could not be replayed; empty otherwise.
+    property string archiveError: ""
+    readonly property bool replayable: root.catchup !== null && root.archivePlayerComponent !== null
+
     /// The channel in the player cover, or null.
     property var playing: null
     property alias search: channels.search
@@ -92,6 +105,8 @@ Page {
             return
         player.anchors.fill = playerHost
         player.forceActiveFocus()
+        if (player.vonAnfangAn)
+            player.vonAnfangAn.connect((beginn, ende, titel) => root.playArchive(stream, beginn, ende, titel, true))
         for (const name of ["closed", "geschlossen"]) {
             if (player[name])
                 player[name].connect(root.closePlayer)
@@ -120,6 +135,74 @@ Page {
     Connections {
         target: channels
         function onLayoutRecomputed() { root.wartendenSenderSpielen() }
+    }
+
+    /// Replays a programme of `stream`'s archive from its start (after the PIN where one is
+    /// needed); `fromLive`: asked in the live player, whose way back leads to live again.
+    function playArchive(stream, start, stop, title, fromLive) {
+        if (!root.catchup || !stream)
+            return
+        const go = () => {
+            root.archiveError = ""
+            root.archiveStream = stream
+            root.archiveFromLive = fromLive === true
+            root.archiveTicket = root.catchup.request(stream, start, stop, title)
+        }
+        const row = channels.rowOf(stream.streamId)
+        if (row >= 0 && channels.needsPin(row)) {
+            pinSheet.stream = stream
+            pinSheet.then = go
+            pinSheet.open()
+            return
+        }
+        go()
+    }
+
+    /// The same with the programme as a map {start, stop, title}.
+    function playArchiveEntry(stream, entry) {
+        root.playArchive(stream, entry.start, entry.stop, entry.title, false)
+    }
+
+    function openArchivePlayer(url, title, key) {
+        if (!root.archivePlayerComponent)
+            return
+        root.showEpg = false
+        const stream = root.archiveStream
+        const fromLive = root.archiveFromLive
+        root.closePlayer()
+        root.playing = stream
+        const resume = root.resume
+        const player = root.archivePlayerComponent.createObject(playerHost, {
+            url: url,
+            title: title,
+            startAt: resume ? resume.position(key) : 0,
+            liveZurueck: fromLive,
+            onClose: (position, length) => { if (resume) resume.save(key, position, length) }
+        })
+        if (!player)
+            return
+        player.anchors.fill = playerHost
+        player.forceActiveFocus()
+        // The player destroys itself; the cover only forgets it.
+        player.geschlossen.connect(() => {
+            if (root.playing === stream)
+                root.playing = null
+            list.forceActiveFocus()
+        })
+        player.zurueckZuLive.connect(() => Qt.callLater(() => root.startPlaying(stream)))
+    }
+
+    Connections {
+        target: root.catchup
+        ignoreUnknownSignals: true
+        function onReady(ticket, url, title, key) {
+            if (ticket === root.archiveTicket)
+                root.openArchivePlayer(url, title, key)
+        }
+        function onFailed(ticket, text) {
+            if (ticket === root.archiveTicket)
+                root.archiveError = text
+        }
     }
 
     function closePlayer() {
@@ -538,6 +621,7 @@ Page {
 
     // Wide and roomy: the selected channel's programme beside the list.
     Loader {
+        id: guidePaneLoader
         objectName: "guidePaneHost"
         active: root.showGuidePane
         x: root.width - root.guidePaneWidth
@@ -549,6 +633,19 @@ Page {
             isFavorite: list.currentItem ? list.currentItem.isFavorite : false
             isLocked: list.currentItem ? list.currentItem.isLocked : false
             onPlayClicked: root.play(list.currentIndex)
+            replayable: root.replayable
+            onArchiveClicked: (start, stop, title) => root.playArchive(root.selectedStream, start, stop, title, false)
+            onPanelGuideWanted: if (root.catchup) root.catchup.loadPanelGuide(root.selectedStream)
+        }
+    }
+
+    Connections {
+        target: root.catchup
+        ignoreUnknownSignals: true
+        function onPanelGuideReady(streamId, rows) {
+            const pane = guidePaneLoader.item
+            if (pane)
+                pane.setPanelRows(streamId, rows)
         }
     }
 
@@ -652,6 +749,7 @@ Page {
             required property bool isFavorite
             required property bool isLocked
             required property bool isMarkedLocked
+            required property bool hasArchive
 
             objectName: "row_" + streamId
             width: ListView.view.width
@@ -792,6 +890,14 @@ Page {
                 }
 
                 Icon {
+                    objectName: "archiveMark"
+                    visible: row.hasArchive
+                    name: "clock.arrow.circlepath"
+                    size: Theme.caption
+                    color: Theme.textSecondary
+                    Accessible.name: "Mit Archiv"
+                }
+                Icon {
                     objectName: "favoriteMark"
                     visible: row.isFavorite
                     name: "star.fill"
@@ -880,6 +986,8 @@ Page {
                 streams: channels.visibleStreamsVariant()
                 epgSource: root.appState.xmltvURLString
                 onDismissRequested: root.showEpg = false
+                replayable: root.replayable
+                onArchiveRequested: (stream, start, stop, title) => root.playArchive(stream, start, stop, title, false)
             }
         }
     }
@@ -913,15 +1021,24 @@ Page {
         /// as a closing sheet hands the keyboard back to the list at its end
         /// and would take it from a player started before.
         property var playAfterClose: null
+        /// What follows the right PIN instead of playing the channel live
+        /// (a programme from its archive); run once the sheet has closed.
+        property var then: null
+        property var thenAfterClose: null
         panelWidth: 480
         panelMaxHeight: 520
         closePolicy: Popup.CloseOnEscape
         onClosed: {
             stream = null
             unlockId = -1
+            then = null
             const next = playAfterClose
+            const go = thenAfterClose
             playAfterClose = null
-            if (next)
+            thenAfterClose = null
+            if (go)
+                go()
+            else if (next)
                 root.startPlaying(next)
         }
         // Made afresh for every question, so no old PIN or error shows.
@@ -940,12 +1057,51 @@ Page {
                     const stream = pinSheet.stream
                     if (stream) {
                         root.parental.unlockChannelForSession(stream.streamId)
-                        pinSheet.playAfterClose = stream
+                        if (pinSheet.then)
+                            pinSheet.thenAfterClose = pinSheet.then
+                        else
+                            pinSheet.playAfterClose = stream
                     }
                     pinSheet.close()
                 }
                 onCancel: pinSheet.close()
             }
+        }
+    }
+
+    // Catch-up feedback over everything: the address is being looked for, or none was found.
+    Rectangle {
+        objectName: "archiveStatus"
+        parent: root.Overlay.overlay
+        visible: (root.catchup !== null && root.catchup.isResolving) || root.archiveError !== ""
+        z: 20
+        anchors.bottom: parent ? parent.bottom : undefined
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        anchors.bottomMargin: 24
+        width: statusRow.implicitWidth + 32
+        height: statusRow.implicitHeight + 20
+        radius: 10
+        color: Theme.surfaceRaised
+        RowLayout {
+            id: statusRow
+            anchors.centerIn: parent
+            spacing: 8
+            BusyIndicator {
+                visible: root.archiveError === ""
+                running: visible
+                Layout.preferredWidth: 24
+                Layout.preferredHeight: 24
+            }
+            Label {
+                objectName: "archiveStatusText"
+                text: root.archiveError !== "" ? root.archiveError : "Archiv wird geöffnet …"
+                color: Theme.textPrimary
+            }
+        }
+        Timer {
+            running: root.archiveError !== ""
+            interval: 5000
+            onTriggered: root.archiveError = ""
         }
     }
 

@@ -561,6 +561,7 @@ QVariant ChannelListModel::data(const QModelIndex &index, int role) const
     case CategoryIdRole: return s.categoryIdText();
     case CategoryNameRole: return s.category_id ? m_catNameByID.value(*s.category_id) : QString();
     case StreamRole: return QVariant::fromValue(s);
+    case HasArchiveRole: return s.hasArchive();
     }
     return {};
 }
@@ -579,5 +580,6 @@ QHash<int, QByteArray> ChannelListModel::roleNames() const
         {CategoryIdRole, "categoryId"},
         {CategoryNameRole, "categoryName"},
         {StreamRole, "stream"},
+        {HasArchiveRole, "hasArchive"},
     };
 }

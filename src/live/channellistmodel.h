@@ -58,6 +58,8 @@ public:
         CategoryIdRole,
         CategoryNameRole,
         StreamRole,
+        /// The provider keeps an archive of the channel (catch-up).
+        HasArchiveRole,
     };
     Q_ENUM(Role)
 

@@ -2,6 +2,7 @@
 
 #include "guide/epgschedule.h"
 #include "guide/xmltvepg.h"
+#include "xtream/archivewindow.h"
 
 namespace {
 constexpr int kTickMs = 30'000;
@@ -59,6 +60,42 @@ void ChannelScheduleModel::setLimit(int limit)
     refresh();
 }
 
+void ChannelScheduleModel::setArchiveDays(int days)
+{
+    days = qMax(0, days);
+    if (m_archiveDays == days)
+        return;
+    m_archiveDays = days;
+    emit channelChanged();
+    refresh();
+}
+
+void ChannelScheduleModel::setPanelRows(const QVariantList &rows)
+{
+    if (m_panelRows == rows)
+        return;
+    m_panelRows = rows;
+    emit channelChanged();
+    refresh();
+}
+
+QList<ChannelScheduleModel::Item> ChannelScheduleModel::archived(const EpgSchedule &schedule, const QDateTime &now,
+                                                                 int days)
+{
+    QList<Item> items;
+    const ArchiveWindow window(days);
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    for (qsizetype i = 0; i < schedule.size(); ++i) {
+        const auto &e = schedule.entry(i);
+        if (e.stopMs > nowMs)
+            continue;
+        const EpgProgramme p = schedule.at(i);
+        if (window.holds(p.start, now))
+            items.append({p.title, p.descText(), p.start, p.stop, false, true, true});
+    }
+    return items;
+}
+
 void ChannelScheduleModel::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);
@@ -95,11 +132,37 @@ void ChannelScheduleModel::refresh()
 {
     m_now = m_clock();
     QList<Item> rows;
-    if (m_epg && m_epg->isReady() && (!m_channelId.isEmpty() || !m_channelName.isEmpty()))
-        rows = upcoming(m_epg->schedule(m_channelId, m_channelName), m_now, m_limit);
+    QList<Item> past;
+    if (m_epg && m_epg->isReady() && (!m_channelId.isEmpty() || !m_channelName.isEmpty())) {
+        const EpgSchedule schedule = m_epg->schedule(m_channelId, m_channelName);
+        rows = upcoming(schedule, m_now, m_limit);
+        if (m_archiveDays > 0)
+            past = archived(schedule, m_now, m_archiveDays);
+    }
+    if (rows.isEmpty() && past.isEmpty() && !m_panelRows.isEmpty()) {
+        // The panel's table: it says itself which programmes its archive holds.
+        const ArchiveWindow window(m_archiveDays);
+        for (const QVariant &v : std::as_const(m_panelRows)) {
+            const QVariantMap m = v.toMap();
+            Item item{m.value(QStringLiteral("title")).toString(), QString(),
+                      m.value(QStringLiteral("start")).toDateTime(), m.value(QStringLiteral("stop")).toDateTime()};
+            if (!item.start.isValid() || !item.stop.isValid())
+                continue;
+            if (item.stop <= m_now) {
+                item.past = true;
+                item.archived = m.value(QStringLiteral("archived")).toBool() && window.holds(item.start, m_now);
+                if (item.archived)
+                    past.append(item);
+            } else if (rows.size() < m_limit) {
+                item.current = rows.isEmpty() && item.start <= m_now;
+                rows.append(item);
+            }
+        }
+    }
     beginResetModel();
     m_hasCurrent = !rows.isEmpty() && rows.constFirst().current;
-    m_rows = std::move(rows);
+    m_presentRow = int(past.size());
+    m_rows = past + rows;
     endResetModel();
     emit rowsRefreshed();
 }
@@ -126,6 +189,12 @@ QVariant ChannelScheduleModel::data(const QModelIndex &index, int role) const
         return row.start;
     case IsCurrentRole:
         return row.current;
+    case StopRole:
+        return row.stop;
+    case IsPastRole:
+        return row.past;
+    case IsArchivedRole:
+        return row.archived;
     case ProgressRole: {
         const qint64 length = row.start.msecsTo(row.stop);
         if (!row.current || length <= 0)
@@ -146,5 +215,8 @@ QHash<int, QByteArray> ChannelScheduleModel::roleNames() const
         {StartRole, "start"},
         {IsCurrentRole, "isCurrent"},
         {ProgressRole, "progress"},
+        {StopRole, "stop"},
+        {IsPastRole, "isPast"},
+        {IsArchivedRole, "isArchived"},
     };
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -28,6 +29,14 @@ class ChannelScheduleModel : public QAbstractListModel
     Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY limitChanged)
     /// The first row is the programme running now.
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY rowsRefreshed)
+    /// Days of the channel's archive: the programmes that ended within them are listed first,
+    /// to be replayed. 0: only what runs now and later.
+    Q_PROPERTY(int archiveDays READ archiveDays WRITE setArchiveDays NOTIFY channelChanged)
+    /// The panel's own table of the channel (maps {title, start, stop, archived}), used when the
+    /// XMLTV guide has nothing for it.
+    Q_PROPERTY(QVariantList panelRows READ panelRows WRITE setPanelRows NOTIFY channelChanged)
+    /// The row of the current (or else the next) programme, where the list opens.
+    Q_PROPERTY(int presentRow READ presentRow NOTIFY rowsRefreshed)
 
 public:
     enum Role {
@@ -39,6 +48,11 @@ public:
         IsCurrentRole,
         /// Share of the current programme that has run, 0..1; 0 for later ones.
         ProgressRole,
+        StopRole,
+        /// Ended before now.
+        IsPastRole,
+        /// Ended, and the archive holds it: it plays from its start.
+        IsArchivedRole,
     };
     Q_ENUM(Role)
 
@@ -50,6 +64,8 @@ public:
         QDateTime start;
         QDateTime stop;
         bool current = false;
+        bool past = false;
+        bool archived = false;
     };
 
     explicit ChannelScheduleModel(QObject *parent = nullptr);
@@ -67,6 +83,15 @@ public:
     int limit() const { return m_limit; }
     void setLimit(int limit);
     bool hasCurrent() const { return m_hasCurrent; }
+    int archiveDays() const { return m_archiveDays; }
+    void setArchiveDays(int days);
+    QVariantList panelRows() const { return m_panelRows; }
+    void setPanelRows(const QVariantList &rows);
+    int presentRow() const { return m_presentRow; }
+
+    /// The programmes that ended at most `days` before `now` (and not before the archive's
+    /// oldest start), oldest first.
+    static QList<Item> archived(const EpgSchedule &schedule, const QDateTime &now, int days);
 
     /// The clock; tests pin it. Rows are worked out again when it is set.
     void setClock(std::function<QDateTime()> clock);
@@ -89,6 +114,9 @@ private:
     QString m_channelName;
     int m_limit = 8;
     bool m_hasCurrent = false;
+    int m_archiveDays = 0;
+    QVariantList m_panelRows;
+    int m_presentRow = 0;
     QList<Item> m_rows;
     QDateTime m_now;
     std::function<QDateTime()> m_clock;

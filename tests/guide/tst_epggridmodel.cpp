@@ -164,6 +164,60 @@ private Q_SLOTS:
         QCOMPARE(model.start(), EpgGridModel::roundToHour(QDateTime::currentDateTime()));
     }
 
+    void marksWhatTheArchiveHolds()
+    {
+        const QDateTime now = EpgGridModel::roundToHour(QDateTime::currentDateTime()).addSecs(10 * 60);
+        const auto t = [&](int minutes) {
+            return now.addSecs(minutes * 60).toUTC().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(" +0000");
+        };
+        QString xml = QStringLiteral("<tv>");
+        for (const QString &ch : {QStringLiteral("archiv.de"), QStringLiteral("ohne.de")}) {
+            xml += QStringLiteral("<programme channel=\"%1\" start=\"%2\" stop=\"%3\"><title>Vorbei</title></programme>"
+                                  "<programme channel=\"%1\" start=\"%3\" stop=\"%4\"><title>Läuft</title></programme>")
+                       .arg(ch, t(-120), t(-5), t(50));
+        }
+        xml += QStringLiteral("</tv>");
+        // A fresh index of an earlier guide would be read instead of this file.
+        QFile::remove(XmltvEpg::indexPath());
+        QFile f(XmltvEpg::xmlPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml.toUtf8());
+        f.close();
+
+        XmltvEpg epg;
+        EpgGridModel model;
+        model.setClock([now] { return now; });
+        model.setEpg(&epg);
+        LiveStream archive;
+        archive.stream_id = 1;
+        archive.name = QStringLiteral("Mit Archiv");
+        archive.epg_channel_id = QStringLiteral("archiv.de");
+        archive.tv_archive = 1;
+        archive.tv_archive_duration = 1;
+        LiveStream plain = archive;
+        plain.stream_id = 2;
+        plain.name = QStringLiteral("Ohne Archiv");
+        plain.epg_channel_id = QStringLiteral("ohne.de");
+        plain.tv_archive = 0;
+        model.setStreams({archive, plain});
+        model.setStart(now.addSecs(-3 * 3600));
+        epg.load(QString(), false);
+        QTRY_VERIFY(epg.isReady());
+
+        const auto blocks = model.blocks(0);
+        QCOMPARE(blocks.size(), 2);
+        QVERIFY(blocks[0].past && blocks[0].archived);
+        // The running programme is live TV, not archive.
+        QVERIFY(!blocks[1].past && !blocks[1].archived);
+        const auto others = model.blocks(1);
+        QVERIFY(others[0].past && !others[0].archived);
+        QVERIFY(model.index(0).data(EpgGridModel::BlocksRole).toList().first().toMap().value("archived").toBool());
+
+        // A day later the programme has left the one-day archive.
+        model.setClock([now] { return now.addSecs(24 * 3600); });
+        QVERIFY(model.blocks(0)[0].past && !model.blocks(0)[0].archived);
+    }
+
     void takesStreamsFromQml()
     {
         EpgGridModel model;

@@ -77,6 +77,55 @@ private slots:
         QCOMPARE(titles(ChannelScheduleModel::upcoming(scheduleOf(programmes), kNow, limit)), expected);
     }
 
+    void archived_data()
+    {
+        QTest::addColumn<QList<Slot>>("programmes");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QStringList>("expected");
+        const int threeDays = 3 * 24 * 60;
+        const QList<Slot> days{{-threeDays - 60, -threeDays + 1, "Zu alt"}, {-threeDays, -threeDays + 30, "Ältester"},
+                               {-90, -10, "Gestern Abend"}, {-10, 5, "Läuft"}, {5, 60, "Später"}};
+        QTest::newRow("three days, oldest start kept") << days << 3 << QStringList{"Ältester", "Gestern Abend"};
+        QTest::newRow("one day") << days << 1 << QStringList{"Gestern Abend"};
+        QTest::newRow("no archive") << days << 0 << QStringList{};
+    }
+
+    void archived()
+    {
+        QFETCH(QList<Slot>, programmes);
+        QFETCH(int, days);
+        QFETCH(QStringList, expected);
+        QCOMPARE(titles(ChannelScheduleModel::archived(scheduleOf(programmes), kNow, days)), expected);
+    }
+
+    void panelTableFillsAChannelWithoutGuide()
+    {
+        XmltvEpg epg;
+        ChannelScheduleModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setClock([] { return kNow; });
+        model.setEpg(&epg);
+        model.setChannelName(QStringLiteral("Ohne Guide"));
+        model.setArchiveDays(2);
+        const auto row = [](int from, int to, const char *title, bool archived) {
+            return QVariantMap{{QStringLiteral("title"), QString::fromUtf8(title)},
+                               {QStringLiteral("start"), kNow.addSecs(from * 60)},
+                               {QStringLiteral("stop"), kNow.addSecs(to * 60)},
+                               {QStringLiteral("archived"), archived}};
+        };
+        model.setPanelRows({row(-4000, -3900, "Zu alt", true), row(-120, -60, "Nicht im Archiv", false),
+                            row(-60, -5, "Im Archiv", true), row(-5, 40, "Läuft", false), row(40, 90, "Danach", false)});
+        QStringList shown;
+        for (int i = 0; i < model.rowCount(); ++i)
+            shown.append(model.index(i).data(ChannelScheduleModel::TitleRole).toString());
+        // The panel's own flag and the archive's days both decide; the list opens at what runs now.
+        QCOMPARE(shown, (QStringList{"Im Archiv", "Läuft", "Danach"}));
+        QVERIFY(model.index(0).data(ChannelScheduleModel::IsArchivedRole).toBool());
+        QVERIFY(!model.index(1).data(ChannelScheduleModel::IsArchivedRole).toBool());
+        QVERIFY(model.index(1).data(ChannelScheduleModel::IsCurrentRole).toBool());
+        QCOMPARE(model.presentRow(), 1);
+    }
+
     void rowsReadAsThePaneShowsThem()
     {
         // A cached guide file, as a download leaves it (times in Berlin, CET).
