@@ -99,12 +99,16 @@ ApplicationWindow {
             channelPrefs: Shared.channelPrefs
             epg: Shared.epg
             parental: Shared.parental
+            catchup: Shared.catchup
+            resume: Shared.resume
+            archivePlayerComponent: Component { SimplePlayerView {} }
             playerComponent: Component {
                 PlayerView {
                     property var channel
                     property url url
                     signal closed()
                     objectName: "playerView"
+                    archiv: channel ? channel.hasArchive : false
                     channelName: channel ? channel.name : ""
                     logo: channel ? channel.streamIcon : ""
                     streamUrl: url

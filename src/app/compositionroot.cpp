@@ -23,6 +23,8 @@
 #include "playback/vlcplayback.h"
 #include "playback/vlcinstance.h"
 #include "session/appstate.h"
+#include "session/archiveresolver.h"
+#include "session/catchupservice.h"
 #include "session/profilestore.h"
 #include "screenshottour.h"
 #include "windowstatekeeper.h"
@@ -189,6 +191,9 @@ void CompositionRoot::createStateObjects()
     connect(m_erinnerungen.get(), &ErinnerungenStore::jetztAnsehen, this, &CompositionRoot::raiseWindow);
     m_ratings = std::make_unique<RatingsService>(m_network.get(), m_panelConfig.get());
     share("ratings", m_ratings.get());
+    m_archive = std::make_unique<ArchiveResolver>(*m_settings, m_network.get());
+    m_catchup = std::make_unique<CatchupService>(*m_app, *m_archive);
+    share("catchup", m_catchup.get());
 }
 
 bool CompositionRoot::load()

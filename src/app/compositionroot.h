@@ -8,6 +8,8 @@
 #include <memory>
 
 class AppState;
+class ArchiveResolver;
+class CatchupService;
 class ChannelPrefs;
 class DownloadsStore;
 class ErinnerungenStore;
@@ -40,7 +42,7 @@ class XmltvEpg;
 /// (`import Orvanta.Shared`), a property map keyed by the objects' names:
 /// `Shared.app` (AppState), `Shared.downloads`, `Shared.channelPrefs`,
 /// `Shared.resume`, `Shared.parental`, `Shared.tmdb`, `Shared.epg`,
-/// `Shared.profiles`, `Shared.recorder`, `Shared.erinnerungen`, `Shared.ratings`,
+/// `Shared.profiles`, `Shared.recorder`, `Shared.erinnerungen`, `Shared.ratings`, `Shared.catchup`,
 /// and the panel's address as `Shared.panelConfig`.
 /// A QML test registers its own map with the objects it needs (see registerShared()).
 class CompositionRoot : public QObject
@@ -117,6 +119,9 @@ private:
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<ErinnerungenStore> m_erinnerungen;
     std::unique_ptr<RatingsService> m_ratings;
+    // Catch-up: finds archive addresses for the screens (`Shared.catchup`).
+    std::unique_ptr<ArchiveResolver> m_archive;
+    std::unique_ptr<CatchupService> m_catchup;
 
     std::unique_ptr<ImageNetworkFactory> m_imageFactory;
     std::unique_ptr<WindowStateKeeper> m_windowState;

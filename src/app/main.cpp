@@ -9,6 +9,7 @@
 #include "qmlplugins.h"
 #include "screenshottour.h"
 #include "session/probe.h"
+#include "streamurlcommand.h"
 #include "xtream/decodecommand.h"
 #include "toursteps.h"
 #include "windowcommandline.h"
@@ -37,7 +38,8 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
     const qsizetype decode = args.indexOf(QStringLiteral("--decode"));
     const bool pair = args.contains(QStringLiteral("--pair"));
     const qsizetype matchGuide = args.indexOf(QStringLiteral("--match-guide"));
-    *handled = probe || epg || download || decode > 0 || pair || matchGuide > 0;
+    const bool streamUrl = args.contains(QStringLiteral("--stream-url"));
+    *handled = probe || epg || download || decode > 0 || pair || matchGuide > 0 || streamUrl;
     if (!*handled)
         return 0;
     QCoreApplication app(argc, argv);
@@ -60,6 +62,8 @@ int runDiagnostics(int argc, char *argv[], bool *handled)
     }
     if (pair)
         return runPairCommand(args);
+    if (streamUrl)
+        return runStreamUrlCommand(args);
     // The probe takes only its own flags.
     args.removeFirst();
     args.removeAll(QStringLiteral("--probe"));

@@ -463,6 +463,7 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
                   .timeoutMs = 30000});
 
     appendLiveSteps(steps, state, !launch.dataDirectory().isEmpty());
+    appendCatchupSteps(steps);
     appendGroupSteps(steps, state);
 
     // The other tabs, each as its screen first appears.

@@ -27,3 +27,6 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state);
 void appendOnDemandPlayerSteps(QList<TourStep> &steps, const LaunchOptions &launch);
 /// The Serien tab's screens: grid, a series with its marks, the move to the next episode.
 void appendSeriesSteps(QList<TourStep> &steps, const LaunchOptions &launch);
+/// Catch-up: the guide with archive marks, the channel's archive, a replayed programme and
+/// "Von Anfang an" (catchuptoursteps.cpp).
+void appendCatchupSteps(QList<TourStep> &steps);

@@ -29,11 +29,19 @@ WindowCommandLine::WindowCommandLine()
                    QStringLiteral("Ohne Fenster: jedem Eintrag der M3U-Playlist seinen EPG-Sender zuordnen und ausgeben "
                                   "(orvanta-player --match-guide PLAYLIST GUIDE [GUIDE …])."),
                    QStringLiteral("PLAYLIST"))
+    // Handled before the window starts (runStreamUrlCommand); listed here for --help.
+    , m_streamUrl(QStringLiteral("stream-url"),
+                  QStringLiteral("Ohne Fenster die abspielbare Adresse eines Senders ausgeben (mit --at: aus dem Archiv)."),
+                  QStringLiteral("SENDER"))
+    , m_at(QStringLiteral("at"),
+           QStringLiteral("Mit --stream-url: die Sendung, die zu dieser Ortszeit lief (\"JJJJ-MM-TT HH:MM\")."),
+           QStringLiteral("ZEIT"))
 {
     m_parser.setApplicationDescription(QStringLiteral("Orvanta Player – IPTV für Xtream-Codes-Anbieter"));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
-    m_parser.addOptions({m_server, m_user, m_passwordFile, m_dataDir, m_tour, m_panelUrl, m_pair, m_securityFile, m_matchGuide});
+    m_parser.addOptions({m_server, m_user, m_passwordFile, m_dataDir, m_tour, m_panelUrl, m_pair, m_securityFile, m_matchGuide,
+                         m_streamUrl, m_at});
 }
 
 QString WindowCommandLine::apply(LaunchOptions &launch) const

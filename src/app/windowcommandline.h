@@ -34,4 +34,6 @@ private:
     QCommandLineOption m_pair;
     QCommandLineOption m_securityFile;
     QCommandLineOption m_matchGuide;
+    QCommandLineOption m_streamUrl;
+    QCommandLineOption m_at;
 };

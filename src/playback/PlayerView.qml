@@ -57,8 +57,20 @@ FocusScope {
         function onPreviousRequested() { if (root.zapper) root.zapper.nachbar(-1) }
     }
 
+    /// The channel keeps an archive: the running programme can restart from its beginning.
+    property bool archiv: false
+    /// "Von Anfang an" is offered: archive, and a running programme with known times.
+    readonly property bool vonAnfangMoeglich: root.archiv && live.hatJetzt && !isNaN(live.jetztBeginn.getTime())
+
     /// The user closed the player (close button or Esc).
     signal geschlossen()
+    /// The user asked to watch the running programme from its beginning (through the archive).
+    signal vonAnfangAn(date beginn, date ende, string titel)
+
+    function vonAnfangAnSehen() {
+        if (root.vonAnfangMoeglich)
+            root.vonAnfangAn(live.jetztBeginn, live.jetztEnde, live.jetztTitel)
+    }
 
     function schliessen() {
         root.beendet = true
@@ -124,6 +136,8 @@ FocusScope {
             zap.zurueck()
         } else if (zap && (event.key === Qt.Key_Left || event.key === Qt.Key_G)) {
             root.miniGuideOeffnen()
+        } else if (event.key === Qt.Key_A && root.vonAnfangMoeglich) {
+            root.vonAnfangAnSehen()
         } else {
             return
         }
@@ -300,6 +314,16 @@ FocusScope {
             id: rechts
             spacing: 8
             RundKnopf {
+                id: anfangKnopf
+                objectName: "vonAnfangAn"
+                visible: root.vonAnfangMoeglich
+                symbol: "gobackward"
+                Accessible.name: "Von Anfang an"
+                ToolTip.visible: hovered
+                ToolTip.text: "Von Anfang an"
+                onClicked: root.vonAnfangAnSehen()
+            }
+            RundKnopf {
                 id: zurueckKnopf
                 objectName: "zurueck"
                 visible: root.zapper !== null && root.zapper.hatVorherigen === true
@@ -400,6 +424,7 @@ FocusScope {
                                                                    - (zurueckKnopf.visible ? zurueckKnopf.width + 8 : 0)
                                                                    - (senderKnopf.visible ? senderKnopf.width + 8 : 0)
                                                                    - (glockeKnopf.visible ? glockeKnopf.width + 8 : 0)
+                                                                   - (anfangKnopf.visible ? anfangKnopf.width + 8 : 0)
                                                                    - 16)
                     x: 8
                     y: 8

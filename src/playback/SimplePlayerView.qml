@@ -96,8 +96,19 @@ FocusScope {
         function onVolumeChanged() { player.lautstaerke = Math.round(root.mediaSession.volume * 100) }
     }
 
+    /// A programme replayed from a live channel's archive: a "Live" button leads back to the
+    /// channel's live picture.
+    property bool liveZurueck: false
+
     /// The player has closed; the position and length were reported before.
     signal geschlossen()
+    /// The user wants the live picture again; the player closes itself as well.
+    signal zurueckZuLive()
+
+    function liveSehen() {
+        root.zurueckZuLive()
+        player.finish()
+    }
 
     /// Closes the player: stops playback, reports once, then `geschlossen()`.
     function schliessen() {
@@ -175,6 +186,11 @@ FocusScope {
             break
         case Qt.Key_F:
             root.vollbildUmschalten()
+            break
+        case Qt.Key_L:
+            if (!root.liveZurueck)
+                return
+            root.liveSehen()
             break
         default:
             return
@@ -454,6 +470,21 @@ FocusScope {
             symbol: "xmark"
             Accessible.name: "Schließen"
             onClicked: player.finish()
+        }
+
+        Button {
+            objectName: "liveZurueck"
+            visible: root.liveZurueck
+            anchors.top: parent.top
+            anchors.topMargin: 10
+            anchors.horizontalCenter: parent.horizontalCenter
+            focusPolicy: Qt.NoFocus
+            text: "Live"
+            icon.source: ""
+            font.pixelSize: Theme.subheadline
+            font.weight: Font.DemiBold
+            Accessible.name: "Zurück zu Live"
+            onClicked: root.liveSehen()
         }
 
         Rectangle {

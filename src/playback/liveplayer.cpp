@@ -593,6 +593,18 @@ QString LivePlayer::danachTitel() const
     return m_epgNext ? titelAnzeige(m_epgNext->title) : QString();
 }
 
+QDateTime LivePlayer::jetztBeginn() const
+{
+    const std::optional<double> secs = m_epgNow ? zahl(m_epgNow->start_timestamp) : std::nullopt;
+    return secs && *secs > 0 ? QDateTime::fromMSecsSinceEpoch(qint64(*secs * 1000.0), Qt::UTC) : QDateTime();
+}
+
+QDateTime LivePlayer::jetztEnde() const
+{
+    const std::optional<double> secs = m_epgNow ? zahl(m_epgNow->stop_timestamp) : std::nullopt;
+    return secs && *secs > 0 ? QDateTime::fromMSecsSinceEpoch(qint64(*secs * 1000.0), Qt::UTC) : QDateTime();
+}
+
 std::optional<QDateTime> LivePlayer::danachStart() const
 {
     if (!m_epgNext)

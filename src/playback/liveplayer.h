@@ -47,6 +47,9 @@ class LivePlayer : public QObject
     Q_PROPERTY(bool hatDanach READ hatDanach NOTIFY epgChanged)
     Q_PROPERTY(QString jetztTitel READ jetztTitel NOTIFY epgChanged)
     Q_PROPERTY(QString danachTitel READ danachTitel NOTIFY epgChanged)
+    /// Start and end of the running programme; invalid while the short guide does not tell.
+    Q_PROPERTY(QDateTime jetztBeginn READ jetztBeginn NOTIFY epgChanged)
+    Q_PROPERTY(QDateTime jetztEnde READ jetztEnde NOTIFY epgChanged)
     Q_PROPERTY(bool hatFortschritt READ hatFortschritt NOTIFY fortschrittChanged)
     Q_PROPERTY(double anteil READ anteil NOTIFY fortschrittChanged)
     Q_PROPERTY(int restMinuten READ restMinuten NOTIFY fortschrittChanged)
@@ -112,6 +115,8 @@ public:
     bool hatJetzt() const { return m_epgNow.has_value(); }
     bool hatDanach() const { return m_epgNext.has_value(); }
     QString jetztTitel() const;
+    QDateTime jetztBeginn() const;
+    QDateTime jetztEnde() const;
     QString danachTitel() const;
     bool hatFortschritt() const { return m_fortschritt.has_value(); }
     double anteil() const { return m_fortschritt ? m_fortschritt->anteil : 0; }
