@@ -86,7 +86,7 @@ QStringList e2eFlowNames()
     return names;
 }
 
-E2eApp::E2eApp()
+E2eApp::E2eApp(const std::function<void(DemoProviderOptions &)> &adjust)
 {
     // Small enough to load in a moment, big enough for lists that scroll.
     DemoProvider::Options options;
@@ -94,6 +94,8 @@ E2eApp::E2eApp()
     options.films = 60;
     options.series = 12;
     options.epgDays = 1;
+    if (adjust)
+        adjust(options);
     m_provider = std::make_unique<DemoProvider>(options);
     if (!m_provider->listen(0))
         qFatal("e2e: the demo provider does not listen");

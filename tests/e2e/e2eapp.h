@@ -14,6 +14,7 @@
 
 class CompositionRoot;
 class DemoProvider;
+struct DemoProviderOptions;
 class QQuickItem;
 class QQuickWindow;
 class ReferencePanel;
@@ -42,8 +43,9 @@ public:
     /// Long enough for a login, a guide or a stream start on a machine under load.
     static constexpr int kTimeoutMs = 45000;
 
-    /// Starts the demo provider and the reference panel on 127.0.0.1, port 0.
-    E2eApp();
+    /// Starts the demo provider and the reference panel on 127.0.0.1, port 0;
+    /// `adjust` changes the provider's options first (another panel time zone, say).
+    explicit E2eApp(const std::function<void(DemoProviderOptions &)> &adjust = {});
     ~E2eApp() override;
 
     DemoProvider &provider() { return *m_provider; }

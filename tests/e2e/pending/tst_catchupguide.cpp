@@ -1,0 +1,117 @@
+#include "demo-provider/democatalogue.h"
+#include "demo-provider/demoprovider.h"
+#include "e2eapp.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
+
+namespace {
+
+// A viewer in Berlin watching a panel that reads archive starts on New York's wall clock:
+// a start sent in the wrong zone asks for a programme six hours off.
+void viewerInBerlin()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void panelInNewYork(DemoProviderOptions &options)
+{
+    options.panelTimezone = QStringLiteral("America/New_York");
+}
+
+/// The latest archive request's start, as the demo provider read it (UTC); invalid before one.
+QDateTime lastArchiveStart(E2eApp &app)
+{
+    const QList<DemoArchiveRequest> &requests = app.provider().archiveRequests();
+    return requests.isEmpty() ? QDateTime() : requests.constLast().start;
+}
+
+QString utcText(const QDateTime &t)
+{
+    return t.isValid() ? t.toUTC().toString(Qt::ISODate) : QStringLiteral("(none)");
+}
+
+/// Opens the guide from the channel list; loads it when it waits for "Jetzt laden".
+bool openGuide(E2eApp &app)
+{
+    if (!app.clickItem(QStringLiteral("programmButton")) || !app.waitShown(QStringLiteral("gridView")))
+        return false;
+    return app.waitFor([&app] {
+        if (QQuickItem *load = app.item(QStringLiteral("loadButton")))
+            app.click(load);
+        return !app.items(QStringLiteral("block")).isEmpty() || !app.items(QStringLiteral("archivBlock")).isEmpty();
+    }, QStringLiteral("the guide's programmes"));
+}
+
+/// An archived programme in the guide that lies wholly in view, right of the channel names.
+QQuickItem *wholeArchiveBlock(E2eApp &app)
+{
+    QQuickItem *names = app.item(QStringLiteral("nameColumn"));
+    QQuickItem *grid = app.item(QStringLiteral("gridView"));
+    if (!names || !grid)
+        return nullptr;
+    const qreal left = names->mapRectToScene(QRectF(0, 0, names->width(), names->height())).right();
+    const QRectF view = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
+    for (QQuickItem *block : app.items(QStringLiteral("archivBlock"))) {
+        const QRectF r = block->mapRectToScene(QRectF(0, 0, block->width(), block->height()));
+        if (r.left() > left + 2 && r.right() < view.right() - 2 && r.top() >= view.top() && r.bottom() <= view.bottom()
+            && r.width() >= 40)
+            return block;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+/// Catch-up from the guide: a past programme carries the archive mark, and a click on it plays
+/// that programme from its start, asked for in the panel's own zone.
+class CatchupGuideFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { viewerInBerlin(); }
+
+    void pastProgrammeFromTheGuide()
+    {
+        E2eApp app(panelInNewYork);
+        QVERIFY(app.startLoggedIn());
+        QVERIFY(app.waitShown(QStringLiteral("channelList")));
+        QVERIFY(openGuide(app));
+        // Three hours back: what ran there is in every archive.
+        QVERIFY(app.clickItem(QStringLiteral("frueherButton")));
+        QVERIFY(app.waitFor([&app] { return wholeArchiveBlock(app) != nullptr; },
+                            QStringLiteral("a programme with the archive mark")));
+        QQuickItem *block = wholeArchiveBlock(app);
+        QVERIFY(block);
+        QVERIFY(app.item(QStringLiteral("archivMarke"), block));
+        const QVariantMap programme = block->property("modelData").toMap();
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(qint64(programme.value(QStringLiteral("startMs")).toDouble()),
+                                                               QTimeZone::utc());
+        const QString title = programme.value(QStringLiteral("title")).toString();
+        QVERIFY(start.isValid() && !title.isEmpty());
+
+        QVERIFY(app.click(block));
+        QVERIFY(app.waitShown(QStringLiteral("simplePlayerView")));
+        QVERIFY(app.waitForPicture(QStringLiteral("video")));
+        QVERIFY2(lastArchiveStart(app) == start,
+                 qPrintable(QStringLiteral("asked for %1, the programme began %2")
+                                .arg(utcText(lastArchiveStart(app)), utcText(start))));
+        QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("titel")).contains(title); },
+                            QStringLiteral("the player naming “%1”").arg(title)));
+
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("simplePlayerView")));
+    }
+};
+
+E2E_FLOW("catchup_guide", CatchupGuideFlow)
+#include "tst_catchupguide.moc"
