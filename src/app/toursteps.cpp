@@ -9,6 +9,7 @@
 #include "pairingtoursteps.h"
 #include "live/channellistmodel.h"
 #include "live/channelprefs.h"
+#include "live/zapmodel.h"
 #include "parental/parentalcontrol.h"
 #include "platform/settingsstore.h"
 #include "playback/liveplayer.h"
@@ -243,6 +244,34 @@ void appendLiveSteps(QList<TourStep> &steps, const TourState &state, bool ownDat
                   },
                   .timeoutMs = 30000,
                   .settleMs = 1000});
+
+    // Zapping over the running picture: the mini-guide with the group's
+    // channels and their programmes, a channel number being typed.
+    const auto playerShown = [](const TourContext &c) { return livePlayer(c) != nullptr; };
+    steps.append({.name = QStringLiteral("live-miniguide"),
+                  .applies = playerShown,
+                  .enter = [](const TourContext &c) { c.invoke(QStringLiteral("playerView"), "miniGuideOeffnen"); },
+                  .ready = [](const TourContext &c) {
+                      return c.isShown(QStringLiteral("miniGuide"))
+                          && c.property(QStringLiteral("miniGuideListe"), "count").toInt() > 1;
+                  },
+                  .leave = [](const TourContext &c) { c.invoke(QStringLiteral("playerView"), "miniGuideSchliessen"); }});
+    steps.append({.name = QStringLiteral("live-nummer"),
+                  .applies = playerShown,
+                  .enter = [](const TourContext &c) {
+                      // Held for both window sizes; a user's entry ends after 1.5 s.
+                      if (auto *zap = qobject_cast<ZapModel *>(c.find(QStringLiteral("zapper")))) {
+                          zap->setEingabeMs(60000);
+                          zap->ziffer(1);
+                      }
+                  },
+                  .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("nummernEingabe")); },
+                  .leave = [](const TourContext &c) {
+                      if (auto *zap = qobject_cast<ZapModel *>(c.find(QStringLiteral("zapper")))) {
+                          zap->eingabeVerwerfen();
+                          zap->setEingabeMs(ZapModel::kEingabeMs);
+                      }
+                  }});
 
     // The same channel after the takeover the watchdog makes when the system player fails.
     steps.append({.name = QStringLiteral("live-player-vlc"),
