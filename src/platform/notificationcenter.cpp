@@ -191,7 +191,8 @@ void NotificationCenter::send(const NotificationRequest &request)
     const bool actions = m_capabilities && m_capabilities->contains(QStringLiteral("actions"));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvanta-player"));
+    // The server finds the app's name and icon through its desktop file.
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("de.orvanta.player"));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
     call << QStringLiteral("Orvanta Player") << uint(0) << QString() << request.title
          << (bodyMarkup ? markupEscaped(request.body) : request.body)

@@ -189,6 +189,8 @@ void TstNotificationCenter::bodyIsEscapedForMarkupServers()
     QVERIFY(delivered.wait(10000));
     QCOMPARE(m_server->shown.size(), 1);
     QCOMPARE(m_server->shown.first().body, shown);
+    QCOMPARE(m_server->shown.first().hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("de.orvanta.player"));
 }
 
 QTEST_GUILESS_MAIN(TstNotificationCenter)
