@@ -69,11 +69,16 @@ Page {
             Label {
                 textFormat: Text.PlainText
                 text: root.title
+                // On a phone the three ways through time take the room; the sheet is the guide.
+                opacity: root.width >= 560 ? 1 : 0
+                elide: Text.ElideRight
                 color: Theme.textPrimary
                 font.pixelSize: Theme.headline
                 font.weight: Font.DemiBold
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: root.width >= 560 ? implicitWidth : 0
             }
             GridToolButton {
                 objectName: "fertigButton"
