@@ -105,8 +105,12 @@ Page {
             return
         player.anchors.fill = playerHost
         player.forceActiveFocus()
+        // Zapping changes the channel inside this player: "Von Anfang an" follows the channel
+        // shown now, not the one the player was opened with.
+        if ("archiv" in player)
+            player.archiv = Qt.binding(() => root.playing !== null && root.playing.hasArchive === true)
         if (player.vonAnfangAn)
-            player.vonAnfangAn.connect((beginn, ende, titel) => root.playArchive(stream, beginn, ende, titel, true))
+            player.vonAnfangAn.connect((beginn, ende, titel) => root.playArchive(root.playing, beginn, ende, titel, true))
         for (const name of ["closed", "geschlossen"]) {
             if (player[name])
                 player[name].connect(root.closePlayer)

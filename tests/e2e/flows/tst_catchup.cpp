@@ -100,10 +100,32 @@ private slots:
                  qPrintable(QStringLiteral("asked for %1, the running programme began %2")
                                 .arg(utcText(lastArchiveStart(app)), utcText(start))));
 
+        // The controls hide while the picture plays; a user moves the mouse to see them.
+        QVERIFY(app.hover(QStringLiteral("video")));
         QVERIFY(app.clickItem(QStringLiteral("liveZurueck")));
         QVERIFY(app.waitGone(QStringLiteral("simplePlayerView")));
         QVERIFY(app.waitShown(QStringLiteral("playerView")));
         QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+
+        // Zapping on to a channel without an archive takes "Von Anfang an" away; back, it returns.
+        const DemoCatalogue &catalogue = app.provider().catalogue();
+        int index = 0;
+        while (catalogue.channel(index).streamId != channel.streamId)
+            ++index;
+        QCOMPARE(DemoCatalogue::archiveDays(index + 1), 0);
+        const auto bannerNames = [&app](const QString &name) {
+            return app.waitFor([&] { return app.textOf(QStringLiteral("infoSender")) == name; },
+                               QStringLiteral("the banner naming “%1”").arg(name));
+        };
+        app.pressKey(Qt::Key_Down);
+        QVERIFY(bannerNames(catalogue.channel(index + 1).name));
+        QVERIFY(app.hover(QStringLiteral("playerView")));
+        QVERIFY(app.waitShown(QStringLiteral("schliessen")));
+        QVERIFY(app.waitGone(QStringLiteral("vonAnfangAn")));
+        app.pressKey(Qt::Key_Up);
+        QVERIFY(bannerNames(channel.name));
+        QVERIFY(app.hover(QStringLiteral("playerView")));
+        QVERIFY(app.waitShown(QStringLiteral("vonAnfangAn")));
     }
 };
 
