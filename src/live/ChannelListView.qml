@@ -187,6 +187,16 @@ Page {
             return
         player.anchors.fill = playerHost
         player.forceActiveFocus()
+        // Opened from the guide: the guide sheet hands the focus back to the list when its
+        // closing ends, after this; the keys belong to the player.
+        if (epgSheet.visible) {
+            const refocus = () => {
+                epgSheet.closed.disconnect(refocus)
+                if (player)
+                    player.forceActiveFocus()
+            }
+            epgSheet.closed.connect(refocus)
+        }
         // The player destroys itself; the cover only forgets it.
         player.geschlossen.connect(() => {
             if (root.playing === stream)

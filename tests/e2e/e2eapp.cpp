@@ -93,7 +93,9 @@ E2eApp::E2eApp(const std::function<void(DemoProviderOptions &)> &adjust)
     options.channels = 40;
     options.films = 60;
     options.series = 12;
-    options.epgDays = 1;
+    // The guide starts the day before at 06:00 UTC (the archive's past); two days reach
+    // past the present at any hour.
+    options.epgDays = 2;
     if (adjust)
         adjust(options);
     m_provider = std::make_unique<DemoProvider>(options);
