@@ -167,14 +167,15 @@ Pane {
                 Accessible.role: isArchived ? Accessible.Button : Accessible.StaticText
                 Accessible.name: title
 
-                MouseArea {
-                    // Over the whole entry, behind its texts.
-                    parent: programme
-                    width: programme.width
-                    height: programme.height
+                // Handlers, not a MouseArea: the column would lay an item out as one more row
+                // of no height, and a click on the entry would reach nothing.
+                TapHandler {
                     enabled: programme.isArchived
-                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: programme.play()
+                    onTapped: programme.play()
+                }
+                HoverHandler {
+                    enabled: programme.isArchived
+                    cursorShape: Qt.PointingHandCursor
                 }
 
                 Label {

@@ -119,9 +119,11 @@ public:
     /// Leaves a screenshot and the shown texts for a failed step.
     void reportFailure(const QString &what) const;
 
-private:
+    /// The part of the item a user sees: inside the window and every list or page around it.
     QRectF visibleSceneRect(QQuickItem *item) const;
     bool isShown(QQuickItem *item) const;
+
+private:
     bool isPointOnItem(QQuickItem *item, QPointF scenePoint) const;
     /// Waits until `locate` finds an item that is shown, enabled, outside a
     /// scrolling list and still for a few looks; `target` gets it.

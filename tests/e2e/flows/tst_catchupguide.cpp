@@ -113,5 +113,70 @@ private slots:
     }
 };
 
+/// Catch-up from the channel list: the selected channel's programme lists its archive above
+/// what runs now, and a click on a past programme plays it from its start.
+class CatchupProgrammeFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { viewerInBerlin(); }
+
+    void pastProgrammeFromTheChannelsProgramme()
+    {
+        E2eApp app(panelInNewYork);
+        QVERIFY(app.startLoggedIn());
+        const DemoCatalogue &catalogue = app.provider().catalogue();
+        QString name;
+        for (int i = 0; i < catalogue.options().channels && name.isEmpty(); ++i) {
+            if (DemoCatalogue::archiveDays(i) > 0 && catalogue.channel(i).epg == DemoCatalogue::EpgQuirk::Normal)
+                name = catalogue.channel(i).name;
+        }
+        QVERIFY(!name.isEmpty());
+        const auto rowNamed = [&app](const QString &wanted) -> QQuickItem * {
+            for (QQuickItem *row : app.items(QStringLiteral("row_"))) {
+                if (app.textOf(QStringLiteral("nameLabel"), row) == wanted)
+                    return row;
+            }
+            return nullptr;
+        };
+        // Playing the channel and closing the player leaves it selected, its programme beside the list.
+        QVERIFY(app.clickOn([&] { return rowNamed(name); }, name));
+        QVERIFY(app.waitShown(QStringLiteral("playerView")));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("playerView")));
+        QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("guidePaneName")) == name; },
+                            QStringLiteral("the programme of “%1”").arg(name)));
+
+        // The pane opens at now; the archive lies above.
+        QVERIFY(app.scrollTo(QStringLiteral("archivEintrag")));
+        QQuickItem *entry = nullptr;
+        for (QQuickItem *candidate : app.items(QStringLiteral("archivEintrag"))) {
+            const QRectF full = candidate->mapRectToScene(QRectF(0, 0, candidate->width(), candidate->height()));
+            if (app.isShown(candidate) && app.visibleSceneRect(candidate).height() >= full.height() - 1) {
+                entry = candidate;
+                break;
+            }
+        }
+        QVERIFY(entry);
+        QVERIFY(app.item(QStringLiteral("archivMarke"), entry));
+        const QDateTime start = entry->property("start").toDateTime().toUTC();
+        const QString title = entry->property("title").toString();
+        QVERIFY(start.isValid() && !title.isEmpty());
+
+        QVERIFY(app.click(entry));
+        QVERIFY(app.waitShown(QStringLiteral("simplePlayerView")));
+        QVERIFY(app.waitForPicture(QStringLiteral("video")));
+        QVERIFY2(lastArchiveStart(app) == start,
+                 qPrintable(QStringLiteral("asked for %1, the programme began %2")
+                                .arg(utcText(lastArchiveStart(app)), utcText(start))));
+        QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("titel")).contains(title); },
+                            QStringLiteral("the player naming “%1”").arg(title)));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("simplePlayerView")));
+    }
+};
+
 E2E_FLOW("catchup_guide", CatchupGuideFlow)
+E2E_FLOW("catchup_programme", CatchupProgrammeFlow)
 #include "tst_catchupguide.moc"
