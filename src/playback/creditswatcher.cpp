@@ -57,7 +57,7 @@ CreditsWatcher::CreditsWatcher(VlcPlayback *playback, QObject *parent)
             planeNaechste();
     });
     connect(&m_vorab, &QTimer::timeout, this, [this] {
-        if (!m_laeuft || !m_playback || !m_playback->player())
+        if (!m_laeuft || !m_playback || !m_playback->idlePlayer())
             return;
         // Before the last seven minutes a picture says nothing; a 45-minute
         // episode would otherwise cost a thousand snapshots instead of 168.
@@ -114,9 +114,9 @@ void CreditsWatcher::stoppen()
 
 void CreditsWatcher::pruefen()
 {
-    if (!m_playback || !m_playback->player())
+    if (!m_playback || !m_playback->idlePlayer())
         return;
-    libvlc_media_player_t *player = m_playback->player();
+    libvlc_media_player_t *player = m_playback->idlePlayer();
     const auto [lengthMs, timeMs] = laengeUndZeit();
     if (!m_detector.imFenster(lengthMs, timeMs))
         return;
@@ -141,7 +141,7 @@ void CreditsWatcher::pruefen()
 
 std::pair<qint64, qint64> CreditsWatcher::laengeUndZeit() const
 {
-    libvlc_media_player_t *player = m_playback ? m_playback->player() : nullptr;
+    libvlc_media_player_t *player = m_playback ? m_playback->idlePlayer() : nullptr;
     if (!player)
         return {0, 0};
     qint64 lengthMs = 0;
@@ -154,11 +154,11 @@ std::pair<qint64, qint64> CreditsWatcher::laengeUndZeit() const
 
 void CreditsWatcher::schnappschussAnfordern()
 {
-    if (m_tmpPfad.isEmpty() || m_anfrage->laeuft.exchange(true))
+    libvlc_media_player_t *player = m_playback ? m_playback->idlePlayer() : nullptr;
+    if (!player || m_tmpPfad.isEmpty() || m_anfrage->laeuft.exchange(true))
         return;
     ++m_schnappschuesse;
     m_anfrage->fertig.store(false);
-    libvlc_media_player_t *player = m_playback->player();
     // The worker holds its own reference, and the sink the player draws into,
     // because the screen may close meanwhile.
     libvlc_media_player_retain(player);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <vlc/vlc.h>
 
 SimplePlayer::SimplePlayer(QObject *parent)
     : QObject(parent)
@@ -193,8 +192,7 @@ void SimplePlayer::setProvider(Provider provider)
 void SimplePlayer::setLautstaerke(int volume)
 {
     volume = std::clamp(volume, 0, 100);
-    if (m_playback.player())
-        libvlc_audio_set_volume(m_playback.player(), volume);
+    m_playback.setzeLautstaerke(volume / 100.0);
     if (m_lautstaerke != volume) {
         m_lautstaerke = volume;
         emit lautstaerkeChanged();

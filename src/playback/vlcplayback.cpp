@@ -3,12 +3,15 @@
 #include "platform/logging.h"
 #include "vlcframesink.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QMutex>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include <vlc/vlc.h>
@@ -40,7 +43,9 @@ QThreadPool *teardownPool()
 {
     static QThreadPool pool;
     static const bool configured = [] {
-        pool.setMaxThreadCount(8);
+        // A lane blocked on a dead server holds a thread; many such must not
+        // keep the next channel's load waiting.
+        pool.setMaxThreadCount(32);
         return true;
     }();
     Q_UNUSED(configured);
@@ -83,10 +88,48 @@ libvlc_time_t toMillis(double seconds)
 
 } // namespace
 
+/// One player's work that may wait on the network, done in the order asked
+/// for on the teardown pool: a load must not overtake the stop before it.
+class PlayerLane : public std::enable_shared_from_this<PlayerLane>
+{
+public:
+    void post(std::function<void()> task)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_tasks.push_back(std::move(task));
+        if (std::exchange(m_running, true))
+            return;
+        teardownPool()->start([self = shared_from_this()] { self->drain(); });
+    }
+
+private:
+    void drain()
+    {
+        while (true) {
+            std::function<void()> task;
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_tasks.empty()) {
+                    m_running = false;
+                    return;
+                }
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    QMutex m_mutex;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_running = false;
+};
+
 VlcPlayback::VlcPlayback(QObject *parent)
     : QObject(parent)
     , m_instance(VlcInstance::shared())
     , m_sink(std::make_shared<VlcFrameSink>())
+    , m_lane(std::make_shared<PlayerLane>())
 {
     if (!m_instance) {
         m_errorText = QString::fromUtf8(kFehlerText);
@@ -118,14 +161,43 @@ VlcPlayback::~VlcPlayback()
     m_sink->setFailureHandler(nullptr, {});
     // Releasing the player stops it and joins its threads, which waits for a
     // pending HTTP read of the stream: seconds on a slow server, forever when
-    // the server runs on this very thread. So it happens on a worker; the
-    // sink it draws into goes only after it.
-    teardownPool()->start(
-        [player = m_player.release(), sink = std::move(m_sink), instance = m_instance]() mutable {
-            libvlc_media_player_release(player);
-            sink.reset();
-            instance.reset();
-        });
+    // the server runs on this very thread. So it happens on the worker, after
+    // the player's earlier work; the sink it draws into goes only after it.
+    m_lane->post([player = m_player.release(), sink = std::move(m_sink), instance = m_instance]() mutable {
+        libvlc_media_player_release(player);
+        sink.reset();
+        instance.reset();
+    });
+}
+
+void VlcPlayback::onLane(std::function<void()> task)
+{
+    ++m_busy;
+    // The worker holds its own reference to the player, and the sink it draws into.
+    libvlc_media_player_t *p = m_player.get();
+    libvlc_media_player_retain(p);
+    m_lane->post([p, sink = m_sink, task = std::move(task), self = QPointer<VlcPlayback>(this)] {
+        task();
+        libvlc_media_player_release(p);
+        // The pointer is only looked at on the main thread.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [self] {
+                if (self)
+                    self->laneDone();
+            }, Qt::QueuedConnection);
+    });
+}
+
+void VlcPlayback::laneDone()
+{
+    if (--m_busy > 0)
+        return;
+    // What the user set meanwhile, and the events skipped while libVLC was held.
+    if (m_lautstaerke)
+        setzeLautstaerke(*m_lautstaerke);
+    setzeBildmodus(m_bildmodus);
+    handleStateChanged();
+    handleTimeChanged();
 }
 
 void VlcPlayback::attachEvents(bool attach)
@@ -230,8 +302,11 @@ void VlcPlayback::load(const QUrl &url, double startAt)
     libvlc_media_add_option(media.get(), ":network-caching=1500");
     libvlc_media_add_option(media.get(), ":clock-jitter=0");
     libvlc_media_add_option(media.get(), ":clock-synchro=0");
-    libvlc_media_player_set_media(m_player.get(), media.get());
-    libvlc_media_player_play(m_player.get());
+    // Setting a new media stops the one before, which waits for its pending read.
+    onLane([p = m_player.get(), m = std::shared_ptr<libvlc_media_t>(media.release(), &libvlc_media_release)] {
+        libvlc_media_player_set_media(p, m.get());
+        libvlc_media_player_play(p);
+    });
     setPlaying(true);
     setBuffering(true);
 }
@@ -239,6 +314,9 @@ void VlcPlayback::load(const QUrl &url, double startAt)
 void VlcPlayback::setzeLautstaerke(double lautstaerke)
 {
     if (!m_player || !std::isfinite(lautstaerke))
+        return;
+    m_lautstaerke = lautstaerke;
+    if (m_busy > 0)
         return;
     libvlc_audio_set_volume(m_player.get(), int(std::lround(std::clamp(lautstaerke, 0.0, 1.0) * 100)));
 }
@@ -248,6 +326,13 @@ void VlcPlayback::springe(double seconds)
     if (!hatLaufzeit() || !m_player)
         return;
     const double target = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, m_duration);
+    if (m_busy > 0) {
+        // Goes there once the media is back and knows its length.
+        m_pendingStart = target;
+        m_didApplyStart = false;
+        setPosition(target);
+        return;
+    }
     libvlc_media_player_set_time(m_player.get(), toMillis(target));
     m_seekTarget = target;
     m_seekLanding.setRemainingTime(kSeekLandingMs);
@@ -258,14 +343,20 @@ void VlcPlayback::togglePlay()
 {
     if (!m_player)
         return;
-    if (!m_pauseRequested && libvlc_media_player_is_playing(m_player.get())) {
-        m_pauseRequested = true;
+    const bool pause = m_busy > 0 ? m_isPlaying : !m_pauseRequested && libvlc_media_player_is_playing(m_player.get());
+    m_pauseRequested = pause;
+    setPlaying(!pause);
+    if (m_busy > 0) {
+        onLane([p = m_player.get(), pause] {
+            if (pause)
+                libvlc_media_player_set_pause(p, 1);
+            else
+                libvlc_media_player_play(p);
+        });
+    } else if (pause) {
         libvlc_media_player_set_pause(m_player.get(), 1);
-        setPlaying(false);
     } else {
-        m_pauseRequested = false;
         libvlc_media_player_play(m_player.get());
-        setPlaying(true);
     }
 }
 
@@ -275,7 +366,7 @@ void VlcPlayback::setzeBildmodus(Bildmodus mode)
         m_bildmodus = mode;
         emit bildmodusChanged();
     }
-    if (!m_player)
+    if (!m_player || m_busy > 0)
         return;
     // Both settings are cleared first so that a crop never lingers under a
     // forced aspect ratio (and the other way round).
@@ -303,7 +394,7 @@ void VlcPlayback::setzeBildmodus(Bildmodus mode)
 
 void VlcPlayback::waehleAudio(int index)
 {
-    if (!m_player)
+    if (!m_player || m_busy > 0)
         return;
     const TrackList tracks = readTracks(libvlc_audio_get_track_description(m_player.get()));
     if (!tracks.ok || index < 0 || index >= int(tracks.ids.size()))
@@ -315,7 +406,7 @@ void VlcPlayback::waehleAudio(int index)
 
 void VlcPlayback::waehleUntertitel(int index)
 {
-    if (!m_player)
+    if (!m_player || m_busy > 0)
         return;
     const TrackList tracks = readTracks(libvlc_video_get_spu_description(m_player.get()));
     if (!tracks.ok)
@@ -334,7 +425,7 @@ void VlcPlayback::waehleUntertitel(int index)
 
 void VlcPlayback::spurenAktualisieren()
 {
-    if (!m_player)
+    if (!m_player || m_busy > 0)
         return;
     const TrackList audio = readTracks(libvlc_audio_get_track_description(m_player.get()));
     if (!audio.ok) {
@@ -360,15 +451,9 @@ void VlcPlayback::stop()
     m_pauseRequested = false;
     setPlaying(false);
     setBuffering(false);
-    // libVLC stops synchronously and waits for the stream's pending read;
-    // a worker holds its own reference (and keeps the sink the player draws
-    // into alive) so the screen can close at once.
-    libvlc_media_player_t *p = m_player.get();
-    libvlc_media_player_retain(p);
-    teardownPool()->start([p, sink = m_sink] {
-        libvlc_media_player_stop(p);
-        libvlc_media_player_release(p);
-    });
+    // libVLC stops synchronously and waits for the stream's pending read,
+    // so the screen can close at once.
+    onLane([p = m_player.get()] { libvlc_media_player_stop(p); });
 }
 
 void VlcPlayback::detachVideo()
@@ -378,6 +463,8 @@ void VlcPlayback::detachVideo()
 
 void VlcPlayback::handleTimeChanged()
 {
+    if (m_busy > 0)
+        return; // caught up when the lane is done
     libvlc_media_player_t *p = m_player.get();
     const libvlc_time_t time = libvlc_media_player_get_time(p);
     if (time > 0) {
@@ -415,6 +502,8 @@ void VlcPlayback::handleTimeChanged()
 
 void VlcPlayback::handleStateChanged()
 {
+    if (m_busy > 0)
+        return; // caught up when the lane is done
     libvlc_media_player_t *p = m_player.get();
     switch (libvlc_media_player_get_state(p)) {
     case libvlc_Buffering:

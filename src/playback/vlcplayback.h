@@ -17,6 +17,7 @@
 #include "vlcinstance.h"
 #include "vlcowners.h"
 
+class PlayerLane;
 class VlcFrameSink;
 struct libvlc_event_t;
 
@@ -83,6 +84,10 @@ public:
 
     /// The libVLC player; owned by this controller, never null when libVLC started.
     libvlc_media_player_t *player() const { return m_player.get(); }
+    /// The player while no stop or load is under way on its worker, else null: during one,
+    /// libVLC holds the player while it waits for the stream's pending read, and a call from
+    /// the main thread would wait with it.
+    libvlc_media_player_t *idlePlayer() const { return m_busy > 0 ? nullptr : m_player.get(); }
     /// Receives the player's pictures; the video surface reads from it.
     VlcFrameSink *frameSink() const { return m_sink.get(); }
     /// The sink as shared ownership, for work that holds a player reference
@@ -129,6 +134,10 @@ private:
     void handleTimeChanged();
     void handleStateChanged();
     void attachEvents(bool attach);
+    /// Runs `task` after the player's earlier work, on a worker; published state catches up
+    /// once the last of it is done.
+    void onLane(std::function<void()> task);
+    void laneDone();
 
     void setPosition(double v);
     void setDuration(double v);
@@ -179,6 +188,12 @@ private:
     VlcInstance::Handle m_instance;
     std::shared_ptr<VlcFrameSink> m_sink;
     VlcMediaPlayerPtr m_player;
+    // Stops and loads wait for the network, so they run off the main thread, one after the
+    // other; while any is under way (m_busy) the main thread leaves libVLC alone and keeps
+    // what the user set (volume, picture mode) for afterwards.
+    std::shared_ptr<PlayerLane> m_lane;
+    int m_busy = 0;
+    std::optional<double> m_lautstaerke;
 
     // Events arrive in bursts; one queued task per kind is enough because the
     // task reads the player's current state itself.

@@ -153,6 +153,31 @@ private Q_SLOTS:
         vlc.stop();
     }
 
+    // A live stream whose next segment is held back: libVLC's stop waits for that read, and
+    // the server answers from this very thread. What a screen does right after closing (its
+    // last events, the volume, another stream) must not wait for libVLC.
+    void stopDuringAStalledReadLeavesTheMainThreadFree()
+    {
+        VlcPlayback vlc;
+        vlc.load(m_streams.live(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > 0.5, 15000);
+        DemoProvider &provider = m_streams.provider();
+        const auto clear = qScopeGuard([&provider] { provider.clearFaults(); });
+        const int segments = provider.requestCount(QStringLiteral("live-segment"));
+        provider.setFault(QStringLiteral("live-segment"), DemoProvider::Fault::stall(4000));
+        QTRY_VERIFY_WITH_TIMEOUT(provider.requestCount(QStringLiteral("live-segment")) > segments, 15000);
+
+        vlc.stop();
+        vlc.spurenAktualisieren();
+        vlc.setzeLautstaerke(0.4);
+        vlc.load(m_film, 0);
+        QVERIFY(vlc.isPlaying());
+        // The held-back answer is sent by this thread's event loop: the stop can only end,
+        // and the film start, when nothing here waits for libVLC.
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.hatLaufzeit() && vlc.position() > 0.5, 30000);
+        vlc.stop();
+    }
+
     void missingStreamShowsTheError()
     {
         VlcPlayback vlc;
