@@ -45,7 +45,8 @@ bool openGuide(E2eApp &app)
     if (!app.clickItem(QStringLiteral("programmButton")) || !app.waitShown(QStringLiteral("gridView")))
         return false;
     return app.waitFor([&app] {
-        if (QQuickItem *load = app.item(QStringLiteral("loadButton")))
+        // Only a button on screen: a loaded guide keeps it, hidden.
+        if (QQuickItem *load = app.item(QStringLiteral("loadButton")); load && app.isShown(load))
             app.click(load);
         return !app.items(QStringLiteral("block")).isEmpty() || !app.items(QStringLiteral("archivBlock")).isEmpty();
     }, QStringLiteral("the guide's programmes"));
