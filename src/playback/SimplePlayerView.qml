@@ -462,6 +462,7 @@ FocusScope {
         }
 
         RundKnopf {
+            id: schliessenKnopf
             objectName: "schliessen"
             anchors.top: parent.top
             anchors.left: parent.left
@@ -472,12 +473,14 @@ FocusScope {
             onClicked: player.finish()
         }
 
+        // Beside the close button: the title on the right may take two lines on a narrow window.
         Button {
+            id: liveKnopf
             objectName: "liveZurueck"
             visible: root.liveZurueck
-            anchors.top: parent.top
-            anchors.topMargin: 10
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.verticalCenter: schliessenKnopf.verticalCenter
+            anchors.left: schliessenKnopf.right
+            anchors.leftMargin: 12
             focusPolicy: Qt.NoFocus
             text: "Live"
             icon.source: ""
@@ -492,7 +495,10 @@ FocusScope {
             anchors.right: parent.right
             anchors.topMargin: 8
             anchors.rightMargin: 12
-            width: Math.min(titel.implicitWidth, osd.width * 0.6) + 16
+            objectName: "titelKasten"
+            // Never over the buttons on the left.
+            readonly property real links: liveKnopf.visible ? liveKnopf.x + liveKnopf.width : schliessenKnopf.x + schliessenKnopf.width
+            width: Math.min(titel.implicitWidth, osd.width * 0.6, osd.width - links - 12 - 12 - 16) + 16
             height: titel.height + 16
             radius: 10
             color: Qt.rgba(0, 0, 0, 0.45)

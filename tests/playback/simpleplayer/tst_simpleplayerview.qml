@@ -145,5 +145,23 @@ Item {
             compare(closed.count, 1)
             compare(reports, [[12, 0]])
         }
+
+        // A replayed programme on a phone-wide window: the title wraps to two lines and
+        // must leave the way back to live uncovered.
+        function test_liveButtonBesideALongTitleOnANarrowWindow() {
+            const narrow = Qt.createQmlObject("import QtQuick; Item { width: 430; height: 900 }", top)
+            const view = playerComponent.createObject(narrow, { url: testFilmUrl, liveZurueck: true,
+                                                                title: "Wetter für die Region · Das Erste HD" })
+            verify(view)
+            const live = find(view, "liveZurueck")
+            const kasten = find(view, "titelKasten")
+            tryVerify(() => live.width > 0 && kasten.width > 0)
+            const a = live.mapToItem(view, 0, 0, live.width, live.height)
+            const b = kasten.mapToItem(view, 0, 0, kasten.width, kasten.height)
+            verify(a.x + a.width <= b.x || b.x + b.width <= a.x, JSON.stringify([a, b]))
+            verify(b.x + b.width <= view.width)
+            view.schliessen()
+            narrow.destroy()
+        }
     }
 }
