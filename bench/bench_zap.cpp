@@ -13,7 +13,6 @@
 #include "platform/mediasession.h"
 #include "playbackbench.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Orvanta_PlatformPlugin)
 Q_IMPORT_QML_PLUGIN(Orvanta_PlaybackPlugin)
 
 #include <atomic>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -230,7 +230,8 @@ std::vector<Peer> peers()
                         QStringLiteral("--msg-level=all=info"), QStringLiteral("--")},
                        "VO: [null]"});
     if (!QStandardPaths::findExecutable(QStringLiteral("cvlc")).isEmpty()) {
-        const bool root = QDir::homePath() == u"/root" || qgetenv("USER") == "root";
+        // The user id, not HOME or USER: an isolated run sets both to its own.
+        const bool root = ::geteuid() == 0;
         out.push_back({QStringLiteral("cvlc"), QStringLiteral("cvlc"),
                        {QStringLiteral("-I"), QStringLiteral("dummy"), QStringLiteral("--no-one-instance"),
                         QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=dummy"), QStringLiteral("-vv"),
