@@ -566,12 +566,31 @@ void E2eApp::typeText(const QString &text)
         QTest::keyClick(window(), c.toLatin1());
 }
 
-bool E2eApp::scrollTo(const QString &objectName)
+bool E2eApp::wheelOver(QQuickItem *item, int delta)
 {
-    // Wheel turns over the list or page that holds the item, as a user scrolls to it.
     static QElapsedTimer wheelClock; // one clock for the process: times never go back
     if (!wheelClock.isValid())
         wheelClock.start();
+    QQuickWindow *w = window();
+    const QRectF seen = item ? visibleSceneRect(item) : QRectF();
+    if (!w || seen.isEmpty()) {
+        reportFailure(QStringLiteral("a place for the wheel on “%1”").arg(item ? item->objectName() : QStringLiteral("?")));
+        return false;
+    }
+    const QPointF centre = seen.center();
+    QWheelEvent wheel(centre, w->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // A time of its own on every turn, as the windowing system gives it:
+    // a flickable reads the time between turns, and turns all stamped 0
+    // can leave it refusing to move on.
+    wheel.setTimestamp(ulong(wheelClock.elapsed()) + 1000);
+    QGuiApplication::sendEvent(w, &wheel);
+    return true;
+}
+
+bool E2eApp::scrollTo(const QString &objectName)
+{
+    // Wheel turns over the list or page that holds the item, as a user scrolls to it.
     return waitFor(
         [&] {
             QQuickWindow *w = window();
@@ -590,15 +609,7 @@ bool E2eApp::scrollTo(const QString &objectName)
                 if (!flickable)
                     return false;
                 const QRectF view = visibleSceneRect(flickable);
-                const QPointF centre = view.center();
-                const int delta = full.center().y() > centre.y() ? -120 : 120;
-                QWheelEvent wheel(centre, w->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                // A time of its own on every turn, as the windowing system gives it:
-                // a flickable reads the time between turns, and turns all stamped 0
-                // can leave it refusing to move on.
-                wheel.setTimestamp(ulong(wheelClock.elapsed()) + 1000);
-                QGuiApplication::sendEvent(w, &wheel);
+                wheelOver(flickable, full.center().y() > view.center().y() ? -120 : 120);
                 QTest::qWait(100);
                 return false;
             }

@@ -110,6 +110,9 @@ public:
     bool hover(const QString &objectName);
     /// Turns the mouse wheel over the page or list holding the item until it is wholly in view.
     bool scrollTo(const QString &objectName);
+    /// One wheel notch (120 = up, -120 = down) at the middle of the item's visible part; hover() first
+    /// where the pointer's arrival matters.
+    bool wheelOver(QQuickItem *item, int delta);
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     /// Types `text` key by key (Latin-1 characters).
     void typeText(const QString &text);

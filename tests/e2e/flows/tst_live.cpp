@@ -52,8 +52,8 @@ private slots:
 
 /// Zapping in the open player: ↓/↑ step through the list's channels, digits
 /// pick a channel by number, Backspace goes back to the channel before, and a
-/// click in the mini-guide switches; each time the banner names the new channel
-/// and its picture follows.
+/// click in the mini-guide or the wheel over the banner switches; each time the
+/// banner names the new channel and its picture follows.
 class LiveZapFlow : public QObject
 {
     Q_OBJECT
@@ -118,6 +118,15 @@ private slots:
         app.pressKey(Qt::Key_Escape);
         QVERIFY(app.waitGone(QStringLiteral("miniGuide")));
         QVERIFY(app.item(QStringLiteral("playerView")));
+
+        // The wheel over the channel's banner: down to the next channel, up back again.
+        QVERIFY(app.hover(QStringLiteral("senderBanner")));
+        QVERIFY(app.wheelOver(app.item(QStringLiteral("senderBanner")), -120));
+        QVERIFY(bannerNames(shown.at(1)));
+        QVERIFY(app.wheelOver(app.item(QStringLiteral("senderBanner")), 120));
+        QVERIFY(bannerNames(shown.at(0)));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+
         app.pressKey(Qt::Key_Escape);
         QVERIFY(app.waitGone(QStringLiteral("playerView")));
     }
