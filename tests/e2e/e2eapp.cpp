@@ -566,6 +566,21 @@ void E2eApp::typeText(const QString &text)
         QTest::keyClick(window(), c.toLatin1());
 }
 
+QQuickItem *E2eApp::channelRow(const QString &name) const
+{
+    for (QQuickItem *row : items(QStringLiteral("row_"))) {
+        if (textOf(QStringLiteral("nameLabel"), row) == name)
+            return row;
+    }
+    return nullptr;
+}
+
+bool E2eApp::waitBanner(const QString &name)
+{
+    return waitFor([&] { return textOf(QStringLiteral("infoSender")) == name; },
+                   QStringLiteral("the banner naming “%1”").arg(name));
+}
+
 bool E2eApp::wheelOver(QQuickItem *item, int delta)
 {
     static QElapsedTimer wheelClock; // one clock for the process: times never go back

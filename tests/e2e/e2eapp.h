@@ -110,6 +110,10 @@ public:
     bool hover(const QString &objectName);
     /// Turns the mouse wheel over the page or list holding the item until it is wholly in view.
     bool scrollTo(const QString &objectName);
+    /// The channel list's row showing the channel `name`; null while the list does not show it.
+    QQuickItem *channelRow(const QString &name) const;
+    /// Waits for the live player's banner to name the channel `name`.
+    bool waitBanner(const QString &name);
     /// One wheel notch (120 = up, -120 = down) at the middle of the item's visible part; hover() first
     /// where the pointer's arrival matters.
     bool wheelOver(QQuickItem *item, int delta);

@@ -51,6 +51,54 @@ DemoCatalogue::Channel archiveChannel(E2eApp &app)
     return {};
 }
 
+/// Opens the guide from the channel list; loads it when it waits for "Jetzt laden".
+bool openGuide(E2eApp &app)
+{
+    if (!app.clickItem(QStringLiteral("programmButton")) || !app.waitShown(QStringLiteral("gridView")))
+        return false;
+    return app.waitFor([&app] {
+        // Only a button on screen: a loaded guide keeps it, hidden.
+        if (QQuickItem *load = app.item(QStringLiteral("loadButton")); load && app.isShown(load))
+            app.click(load);
+        return !app.items(QStringLiteral("block")).isEmpty() || !app.items(QStringLiteral("archivBlock")).isEmpty();
+    }, QStringLiteral("the guide's programmes"));
+}
+
+/// An archived programme in the guide that lies wholly in view, right of the channel names.
+QQuickItem *wholeArchiveBlock(E2eApp &app)
+{
+    QQuickItem *names = app.item(QStringLiteral("nameColumn"));
+    QQuickItem *grid = app.item(QStringLiteral("gridView"));
+    if (!names || !grid)
+        return nullptr;
+    const qreal left = names->mapRectToScene(QRectF(0, 0, names->width(), names->height())).right();
+    const QRectF view = grid->mapRectToScene(QRectF(0, 0, grid->width(), grid->height()));
+    for (QQuickItem *block : app.items(QStringLiteral("archivBlock"))) {
+        const QRectF r = block->mapRectToScene(QRectF(0, 0, block->width(), block->height()));
+        if (r.left() > left + 2 && r.right() < view.right() - 2 && r.top() >= view.top() && r.bottom() <= view.bottom()
+            && r.width() >= 40)
+            return block;
+    }
+    return nullptr;
+}
+
+/// After a click on a past programme: the replay player opens with a moving picture, the
+/// programme was asked for from its true start, its title shows, and Esc closes it.
+bool replaysFromItsStart(E2eApp &app, const QDateTime &start, const QString &title)
+{
+    if (!app.waitShown(QStringLiteral("simplePlayerView")) || !app.waitForPicture(QStringLiteral("video")))
+        return false;
+    if (lastArchiveStart(app) != start) {
+        qWarning().noquote() << "asked for" << utcText(lastArchiveStart(app)) << "- the programme began" << utcText(start);
+        return false;
+    }
+    if (!app.waitFor([&] { return app.textOf(QStringLiteral("titel")).contains(title); },
+                     QStringLiteral("the player naming “%1”").arg(title)))
+        return false;
+    app.pressKey(Qt::Key_Escape);
+    return app.waitGone(QStringLiteral("simplePlayerView"));
+}
+
 } // namespace
 
 /// "Von Anfang an" in the live player restarts the running programme from its start through
@@ -68,16 +116,9 @@ private slots:
         QVERIFY(app.startLoggedIn());
         const DemoCatalogue::Channel channel = archiveChannel(app);
         QVERIFY(!channel.name.isEmpty());
-        const auto rowNamed = [&app](const QString &name) -> QQuickItem * {
-            for (QQuickItem *row : app.items(QStringLiteral("row_"))) {
-                if (app.textOf(QStringLiteral("nameLabel"), row) == name)
-                    return row;
-            }
-            return nullptr;
-        };
-        QVERIFY(app.waitFor([&] { return rowNamed(channel.name) != nullptr; }, channel.name));
-        QVERIFY(app.item(QStringLiteral("archiveMark"), rowNamed(channel.name)));
-        QVERIFY(app.clickOn([&] { return rowNamed(channel.name); }, channel.name));
+        QVERIFY(app.waitFor([&] { return app.channelRow(channel.name) != nullptr; }, channel.name));
+        QVERIFY(app.item(QStringLiteral("archiveMark"), app.channelRow(channel.name)));
+        QVERIFY(app.clickOn([&] { return app.channelRow(channel.name); }, channel.name));
         QVERIFY(app.waitShown(QStringLiteral("playerView")));
         QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
 
@@ -113,21 +154,96 @@ private slots:
         while (catalogue.channel(index).streamId != channel.streamId)
             ++index;
         QCOMPARE(DemoCatalogue::archiveDays(index + 1), 0);
-        const auto bannerNames = [&app](const QString &name) {
-            return app.waitFor([&] { return app.textOf(QStringLiteral("infoSender")) == name; },
-                               QStringLiteral("the banner naming “%1”").arg(name));
-        };
         app.pressKey(Qt::Key_Down);
-        QVERIFY(bannerNames(catalogue.channel(index + 1).name));
+        QVERIFY(app.waitBanner(catalogue.channel(index + 1).name));
         QVERIFY(app.hover(QStringLiteral("playerView")));
         QVERIFY(app.waitShown(QStringLiteral("schliessen")));
         QVERIFY(app.waitGone(QStringLiteral("vonAnfangAn")));
         app.pressKey(Qt::Key_Up);
-        QVERIFY(bannerNames(channel.name));
+        QVERIFY(app.waitBanner(channel.name));
         QVERIFY(app.hover(QStringLiteral("playerView")));
         QVERIFY(app.waitShown(QStringLiteral("vonAnfangAn")));
     }
 };
 
+/// Catch-up from the guide: a past programme carries the archive mark, and a click on it plays
+/// that programme from its start, asked for in the panel's own zone.
+class CatchupGuideFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { viewerInBerlin(); }
+
+    void pastProgrammeFromTheGuide()
+    {
+        E2eApp app(panelInNewYork);
+        QVERIFY(app.startLoggedIn());
+        QVERIFY(app.waitShown(QStringLiteral("channelList")));
+        QVERIFY(openGuide(app));
+        // Three hours back: what ran there is in every archive.
+        QVERIFY(app.clickItem(QStringLiteral("frueherButton")));
+        QVERIFY(app.waitFor([&app] { return wholeArchiveBlock(app) != nullptr; },
+                            QStringLiteral("a programme with the archive mark")));
+        QQuickItem *block = wholeArchiveBlock(app);
+        QVERIFY(block);
+        QVERIFY(app.item(QStringLiteral("archivMarke"), block));
+        const QVariantMap programme = block->property("modelData").toMap();
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(qint64(programme.value(QStringLiteral("startMs")).toDouble()),
+                                                               QTimeZone::utc());
+        const QString title = programme.value(QStringLiteral("title")).toString();
+        QVERIFY(start.isValid() && !title.isEmpty());
+
+        QVERIFY(app.click(block));
+        QVERIFY(replaysFromItsStart(app, start, title));
+    }
+};
+
+/// Catch-up from the channel list: the selected channel's programme lists its archive above
+/// what runs now, and a click on a past programme plays it from its start.
+class CatchupProgrammeFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { viewerInBerlin(); }
+
+    void pastProgrammeFromTheChannelsProgramme()
+    {
+        E2eApp app(panelInNewYork);
+        QVERIFY(app.startLoggedIn());
+        const QString name = archiveChannel(app).name;
+        QVERIFY(!name.isEmpty());
+        // Playing the channel and closing the player leaves it selected, its programme beside the list.
+        QVERIFY(app.clickOn([&] { return app.channelRow(name); }, name));
+        QVERIFY(app.waitShown(QStringLiteral("playerView")));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("playerView")));
+        QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("guidePaneName")) == name; },
+                            QStringLiteral("the programme of “%1”").arg(name)));
+
+        // The pane opens at now; the archive lies above.
+        QVERIFY(app.scrollTo(QStringLiteral("archivEintrag")));
+        QQuickItem *entry = nullptr;
+        for (QQuickItem *candidate : app.items(QStringLiteral("archivEintrag"))) {
+            const QRectF full = candidate->mapRectToScene(QRectF(0, 0, candidate->width(), candidate->height()));
+            if (app.isShown(candidate) && app.visibleSceneRect(candidate).height() >= full.height() - 1) {
+                entry = candidate;
+                break;
+            }
+        }
+        QVERIFY(entry);
+        QVERIFY(app.item(QStringLiteral("archivMarke"), entry));
+        const QDateTime start = entry->property("start").toDateTime().toUTC();
+        const QString title = entry->property("title").toString();
+        QVERIFY(start.isValid() && !title.isEmpty());
+
+        QVERIFY(app.click(entry));
+        QVERIFY(replaysFromItsStart(app, start, title));
+    }
+};
+
 E2E_FLOW("catchup_live", CatchupLiveFlow)
+E2E_FLOW("catchup_guide", CatchupGuideFlow)
+E2E_FLOW("catchup_programme", CatchupProgrammeFlow)
 #include "tst_catchup.moc"

@@ -84,14 +84,7 @@ private slots:
         QVERIFY(app.startLoggedIn());
         const QString first = app.provider().catalogue().channel(0).name;
         const QString second = app.provider().catalogue().channel(1).name;
-        const auto rowNamed = [&app](const QString &name) -> QQuickItem * {
-            for (QQuickItem *row : app.items(QStringLiteral("row_"))) {
-                if (app.textOf(QStringLiteral("nameLabel"), row) == name)
-                    return row;
-            }
-            return nullptr;
-        };
-        QVERIFY(app.clickOn([&] { return rowNamed(first); }, first));
+        QVERIFY(app.clickOn([&] { return app.channelRow(first); }, first));
         QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
 
         DesktopBus desktop;
@@ -100,12 +93,10 @@ private slots:
 
         // Next and Previous zap as the arrow keys do; the banner names the channel.
         QVERIFY(desktop.call(kPlayer, QStringLiteral("Next")));
-        QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("infoSender")) == second; },
-                            QStringLiteral("the banner naming “%1”").arg(second)));
+        QVERIFY(app.waitBanner(second));
         QVERIFY(app.waitFor([&] { return desktop.title() == second; }, QStringLiteral("the desktop seeing the switch")));
         QVERIFY(desktop.call(kPlayer, QStringLiteral("Previous")));
-        QVERIFY(app.waitFor([&] { return app.textOf(QStringLiteral("infoSender")) == first; },
-                            QStringLiteral("the banner naming “%1” again").arg(first)));
+        QVERIFY(app.waitBanner(first));
         QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
 
         // Pause from the desktop stops the picture; Play brings it back.

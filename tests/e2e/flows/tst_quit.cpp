@@ -17,16 +17,7 @@ private slots:
         auto app = std::make_unique<E2eApp>();
         QVERIFY(app->startLoggedIn());
         const QString first = app->provider().catalogue().channel(0).name;
-        QVERIFY(app->clickOn(
-            [&]() -> QQuickItem * {
-                const QList<QQuickItem *> rows = app->items(QStringLiteral("row_"));
-                for (QQuickItem *row : rows) {
-                    if (app->textOf(QStringLiteral("nameLabel"), row) == first)
-                        return row;
-                }
-                return nullptr;
-            },
-            first));
+        QVERIFY(app->clickOn([&] { return app->channelRow(first); }, first));
         QVERIFY(app->waitForPicture(QStringLiteral("playerView")));
         app.reset(); // the app quits with the player open
     }

@@ -22,15 +22,9 @@ constexpr auto kUnterbrochen = "Verbindung unterbrochen – neuer Versuch …";
 bool openFirstChannel(E2eApp &app)
 {
     const QString first = app.provider().catalogue().channel(0).name;
-    const auto rowNamed = [&app, first]() -> QQuickItem * {
-        for (QQuickItem *row : app.items(QStringLiteral("row_"))) {
-            if (app.textOf(QStringLiteral("nameLabel"), row) == first)
-                return row;
-        }
-        return nullptr;
-    };
-    return app.waitFor([&] { return rowNamed() != nullptr; }, QStringLiteral("the first channel"))
-        && app.clickOn(rowNamed, first) && app.waitShown(QStringLiteral("playerView"))
+    const auto row = [&app, first] { return app.channelRow(first); };
+    return app.waitFor([&] { return row() != nullptr; }, QStringLiteral("the first channel"))
+        && app.clickOn(row, first) && app.waitShown(QStringLiteral("playerView"))
         && app.waitForPicture(QStringLiteral("playerView"));
 }
 
