@@ -288,8 +288,21 @@ void appendLiveSteps(QList<TourStep> &steps, const TourState &state, bool ownDat
                           && c.isShown(QStringLiteral("infoVlc"));
                   },
                   .timeoutMs = 30000,
-                  .settleMs = 1000,
-                  .leave = [](const TourContext &c) { c.invoke(QStringLiteral("playerView"), "schliessen"); }});
+                  .settleMs = 1000});
+
+    // The way out to mpv or VLC, and the address for any other player (over libVLC's
+    // picture, which the controls and their menus cover in every capture).
+    steps.append({.name = QStringLiteral("live-extern"),
+                  .applies = playerShown,
+                  .enter = [](const TourContext &c) { c.invoke(QStringLiteral("playerView"), "mehrMenuOeffnen"); },
+                  .ready = [](const TourContext &c) {
+                      return c.isShown(QStringLiteral("externOeffnen")) && c.isShown(QStringLiteral("linkKopieren"));
+                  },
+                  .settleMs = 600,
+                  .leave = [](const TourContext &c) {
+                      c.invoke(QStringLiteral("playerView"), "mehrMenuSchliessen");
+                      c.invoke(QStringLiteral("playerView"), "schliessen");
+                  }});
 
     // Switching protection on while no PIN was entered in this run locks the
     // app at once: the root screen shows its start-up gate. Only in a data

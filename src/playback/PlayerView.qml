@@ -105,6 +105,15 @@ FocusScope {
         miniGuideListe.forceActiveFocus()
     }
 
+    /// Opens the "Mehr" menu (external player, copy the link) as a click on its button would.
+    function mehrMenuOeffnen() {
+        mehrMenu.popup(mehrKnopf, 0, mehrKnopf.height + 4)
+    }
+
+    function mehrMenuSchliessen() {
+        mehrMenu.close()
+    }
+
     function miniGuideSchliessen() {
         root.miniGuideOffen = false
         // The list keeps its focus inside this scope otherwise, and the
@@ -159,6 +168,8 @@ FocusScope {
     }
 
     Component.onCompleted: {
+        // The buttons' shared tooltip is a popup like the menu: above the player's cover.
+        ToolTip.toolTip.z = 100
         live.start()
         root.mediaSession.update(root, root.mediaZustand)
     }
@@ -354,6 +365,10 @@ FocusScope {
                 Menu {
                     id: mehrMenu
                     objectName: "mehrMenu"
+                    // The player covers the window from the overlay (z 10); its menu opens above it.
+                    z: 100
+                    // Wide enough for "In externem Player öffnen" uncut.
+                    width: 280
                     MenuItem {
                         objectName: "externOeffnen"
                         text: "In externem Player öffnen"

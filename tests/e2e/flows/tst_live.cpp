@@ -2,6 +2,8 @@
 #include "demo-provider/demoprovider.h"
 #include "e2eapp.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 
@@ -26,6 +28,11 @@ private slots:
         QVERIFY(app.waitShown(QStringLiteral("playerView")));
         QVERIFY(app.waitBanner(first));
         QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+        // "Mehr" → "Link kopieren": the channel's address lands on the clipboard, and the player says so.
+        QVERIFY(app.clickItem(QStringLiteral("mehr")));
+        QVERIFY(app.clickItem(QStringLiteral("linkKopieren")));
+        QVERIFY(app.waitText(QStringLiteral("Link kopiert")));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("/live/")));
         QVERIFY(app.clickItem(QStringLiteral("schliessen")));
         QVERIFY(app.waitGone(QStringLiteral("playerView")));
 
