@@ -1,24 +1,20 @@
-// Timed run of the catch-up bar on loopback: from the click on a past programme (the archive
-// address is looked for: the panel's clock from its login, the first address form probed) to
-// the first rendered frame with libVLC, median and p95 of 20 (bar p95 <= 1.0 s), beside the
-// live zap of the same channel measured the same way. Every click starts with nothing known
-// about the line, the slowest case a user meets.
+// Catch-up below the window on loopback: from the moment a click asks for the archive address
+// (the panel's clock from its login, the first address form probed) to the first rendered
+// frame with libVLC, median and p95 of 20 (bar p95 <= 1.0 s), beside the live zap of the same
+// channel measured the same way. Every run starts with nothing known about the line, the
+// slowest case a user meets. bench_catchup_click times the same from a real click in the app.
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demoprovider.h"
 #include "platform/settingsstore.h"
 #include "playbackbench.h"
-#include "playback/vlcplayback.h"
-#include "playback/vlcvideoview.h"
+#include "vlcfirstframe.h"
 #include "session/archiveresolver.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -26,39 +22,6 @@ namespace {
 using playbackbench::median;
 using playbackbench::percentile;
 using playbackbench::waitFor;
-
-/// Seconds from `begin` (which returns the address to play, or an empty one) to the first
-/// rendered frame; -1 on failure.
-double toFirstFrame(const std::function<QUrl()> &begin)
-{
-    QQuickWindow window;
-    window.resize(640, 360);
-    VlcPlayback vlc;
-    VlcVideoView view(window.contentItem());
-    view.setSize(QSizeF(640, 360));
-    view.setPlayback(&vlc);
-    window.show();
-    waitFor([&] { return window.isExposed(); }, 5000);
-    bool rendered = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        if (view.frameSize().isValid())
-            rendered = true;
-    }, Qt::DirectConnection);
-    QElapsedTimer t;
-    t.start();
-    const QUrl url = begin();
-    if (url.isEmpty())
-        return -1;
-    vlc.load(url, 0);
-    const bool ok = waitFor([&] {
-        if (view.frameSize().isValid())
-            window.update();
-        return rendered;
-    }, 20000);
-    const double s = double(t.nsecsElapsed()) / 1e9;
-    vlc.stop();
-    return ok ? s : -1;
-}
 
 void report(const char *what, const std::vector<double> &v, int runs, const char *bar)
 {
@@ -94,13 +57,13 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         SettingsStore settings(dir.filePath(QStringLiteral("settings-%1.json").arg(i)));
         ArchiveResolver resolver(settings);
-        const double s = toFirstFrame([&] {
+        const double s = playbackbench::secondsToFirstRenderedFrame([&] {
             const auto outcome = QCoro::waitFor(resolver.resolve(line, programme));
             return outcome.url.value_or(QUrl());
         });
         if (s >= 0)
             archive.push_back(s);
-        const double z = toFirstFrame([&] { return live; });
+        const double z = playbackbench::secondsToFirstRenderedFrame([&] { return live; });
         if (z >= 0)
             zap.push_back(z);
     }

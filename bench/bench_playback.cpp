@@ -7,6 +7,7 @@
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demoprovider.h"
 #include "playbackbench.h"
+#include "vlcfirstframe.h"
 #include "playback/vlcframesink.h"
 #include "playback/vlcplayback.h"
 #include "playback/vlcvideoview.h"
@@ -60,31 +61,7 @@ protected:
 
 double zapVlc(const QUrl &live)
 {
-    QQuickWindow window;
-    window.resize(640, 360);
-    VlcPlayback vlc;
-    VlcVideoView view(window.contentItem());
-    view.setSize(QSizeF(640, 360));
-    view.setPlayback(&vlc);
-    window.show();
-    waitFor([&] { return window.isExposed(); }, 5000);
-
-    bool rendered = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        if (view.frameSize().isValid())
-            rendered = true;
-    }, Qt::DirectConnection);
-    QElapsedTimer t;
-    t.start();
-    vlc.load(live, 0);
-    const bool ok = waitFor([&] {
-        if (view.frameSize().isValid())
-            window.update();
-        return rendered;
-    }, 20000);
-    const double s = double(t.nsecsElapsed()) / 1e9;
-    vlc.stop();
-    return ok ? s : -1;
+    return playbackbench::secondsToFirstRenderedFrame([&] { return live; });
 }
 
 double zapSystem(const QUrl &live)

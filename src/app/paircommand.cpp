@@ -1,4 +1,5 @@
 #include "paircommand.h"
+#include "secretfile.h"
 
 #include "compositionroot.h"
 #include "panel/panelconfig.h"
@@ -12,7 +13,6 @@
 #include <QCommandLineParser>
 #include <QCoroTask>
 #include <QDir>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTextStream>
 
@@ -24,18 +24,6 @@ int fail(int code, const QString &message)
 {
     QTextStream(stderr) << message << Qt::endl;
     return code;
-}
-
-/// The first line of a file, without its line break; absent when it cannot be read.
-std::optional<QString> firstLine(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
 }
 
 } // namespace
@@ -63,7 +51,7 @@ int runPairCommand(const QStringList &arguments)
     }
     std::optional<QString> securityPassword;
     if (parser.isSet(passwordFile)) {
-        securityPassword = firstLine(parser.value(passwordFile));
+        securityPassword = readSecretLine(parser.value(passwordFile));
         if (!securityPassword)
             return fail(Usage, QStringLiteral("Passwortdatei kann nicht gelesen werden: %1").arg(parser.value(passwordFile)));
     }

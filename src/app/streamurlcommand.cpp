@@ -1,4 +1,5 @@
 #include "streamurlcommand.h"
+#include "secretfile.h"
 
 #include "compositionroot.h"
 #include "platform/apppaths.h"
@@ -20,17 +21,6 @@
 namespace {
 
 enum Exit { Printed = 0, NoAddress = 1, Usage = 2 };
-
-std::optional<QString> firstLine(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
-}
 
 QString nameList(const QList<LiveStream> &channels)
 {
@@ -99,7 +89,7 @@ int runStreamUrlCommand(const QStringList &args, QTextStream &out, QTextStream &
 
     XtreamCreds line;
     if (anyLinePart) {
-        const auto password = firstLine(parser.value(passwordFile));
+        const auto password = readSecretLine(parser.value(passwordFile));
         if (!password) {
             err << QStringLiteral("Passwortdatei kann nicht gelesen werden: %1\n").arg(parser.value(passwordFile));
             return Usage;

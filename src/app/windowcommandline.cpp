@@ -1,11 +1,11 @@
 #include "windowcommandline.h"
+#include "secretfile.h"
 
 #include "launchoptions.h"
 #include "panel/panelconfig.h"
 #include "platform/apppaths.h"
 
 #include <QDir>
-#include <QFile>
 
 WindowCommandLine::WindowCommandLine()
     : m_server(QStringLiteral("server"), QStringLiteral("Serveradresse für das Anmeldeformular."), QStringLiteral("URL"))
@@ -54,13 +54,10 @@ QString WindowCommandLine::apply(LaunchOptions &launch) const
     launch.setServer(m_parser.value(m_server));
     launch.setUser(m_parser.value(m_user));
     if (m_parser.isSet(m_passwordFile)) {
-        QFile file(m_parser.value(m_passwordFile));
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("Passwortdatei kann nicht gelesen werden: %1").arg(file.fileName());
-        QByteArray password = file.readLine();
-        while (password.endsWith('\n') || password.endsWith('\r'))
-            password.chop(1);
-        launch.setPassword(QString::fromUtf8(password));
+        const auto password = readSecretLine(m_parser.value(m_passwordFile));
+        if (!password)
+            return QStringLiteral("Passwortdatei kann nicht gelesen werden: %1").arg(m_parser.value(m_passwordFile));
+        launch.setPassword(*password);
     }
     launch.setTour(m_parser.isSet(m_tour));
     if (m_parser.isSet(m_panelUrl)) {
