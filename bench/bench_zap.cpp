@@ -1,7 +1,7 @@
 // Zapping, side by side with the players people compare us with:
 //  - in the app: the live player (PlayerView with its zapping) on a window,
 //    100 presses of the arrow key, each timed from the key press to the first
-//    picture of the new channel;
+//    picture of the new channel reaching the screen's video surface;
 //  - mpv, cvlc and ffplay (those installed): a fresh start on the same
 //    addresses, timed from the start of the process to its first picture;
 // for a live HLS stream (2 s segments) and a live MPEG-TS stream from the demo
@@ -10,6 +10,8 @@
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demoprovider.h"
 #include "live/zapmodel.h"
+#include "playback/liveplayer.h"
+#include "playback/vlcframesink.h"
 #include "platform/mediasession.h"
 #include "playbackbench.h"
 
@@ -134,44 +136,53 @@ std::vector<double> zapInApp(QQmlEngine &engine, const QString &base, const QLis
     view->setSize(QSizeF(640, 360));
     view->forceActiveFocus();
 
+    auto *live = view->property("controller").value<LivePlayer *>();
     auto *output = view->findChild<QObject *>(QStringLiteral("systemVideo"));
     auto *sink = output ? output->property("videoSink").value<QVideoSink *>() : nullptr;
-    if (!sink) {
+    if (!sink || !live) {
         std::printf("  no video sink\n");
         return {};
     }
-    // Frames arrive on the player's threads: only the time is taken there.
-    QElapsedTimer clock;
-    clock.start();
-    std::atomic<qint64> lastFrameNs{-1};
+    // The screen opens on the system player; frames arrive on its threads,
+    // where only the fact is taken.
+    std::atomic_bool firstPicture{false};
     QObject::connect(sink, &QVideoSink::videoFrameChanged, sink, [&](const QVideoFrame &f) {
         if (f.isValid())
-            lastFrameNs = clock.nsecsElapsed();
+            firstPicture = true;
     }, Qt::DirectConnection);
-
-    // The first channel plays before the first switch.
-    if (!waitFor([&] { return lastFrameNs.load() >= 0; }, 30000)) {
+    if (!waitFor([&] { return firstPicture.load(); }, 30000)) {
         std::printf("  the first channel showed no picture\n");
         return {};
     }
+    // Switches play in libVLC: a picture of the new channel is one from another
+    // controller than before the key, or with a later media number.
+    QElapsedTimer clock;
+    clock.start();
     std::vector<double> out;
     for (int i = 0; i < switches; ++i) {
         // Some time on each channel, as a user zapping through looks at each.
         QElapsedTimer watch;
         watch.start();
         waitFor([&] { return watch.elapsed() > 300; }, 1000);
+        VlcPlayback *vorher = live->vlc();
+        const quint64 before = vorher->frameSink()->media();
         const qint64 pressed = clock.nsecsElapsed();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &press);
         QCoreApplication::sendEvent(&window, &release);
-        // Pictures of the old channel stop with the key's handling.
-        const qint64 handled = clock.nsecsElapsed();
-        if (!waitFor([&] { return lastFrameNs.load() > handled; }, 20000)) {
+        qint64 shown = -1;
+        if (!waitFor([&] {
+                VlcPlayback *jetzt = live->vlc();
+                const auto frame = jetzt->frameSink()->latest();
+                if (frame && (jetzt != vorher || frame->media > before))
+                    shown = clock.nsecsElapsed();
+                return shown >= 0;
+            }, 20000)) {
             std::printf("  switch %d: no picture within 20 s\n", i + 1);
             continue;
         }
-        out.push_back(double(lastFrameNs.load() - pressed) / 1e9);
+        out.push_back(double(shown - pressed) / 1e9);
     }
     return out;
 }
@@ -254,7 +265,14 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     int switches = 100;
     int starts = 20;
+    QList<int> latencies{0, 100};
+    QList<bool> kinds{false, true};
     for (int i = 1; i + 1 < argc; ++i) {
+        // --latency-ms 100, --only ts|hls: one part of the run, for tuning.
+        if (qstrcmp(argv[i], "--latency-ms") == 0)
+            latencies = {std::max(0, atoi(argv[i + 1]))};
+        if (qstrcmp(argv[i], "--only") == 0)
+            kinds = {qstrcmp(argv[i + 1], "ts") == 0};
         if (qstrcmp(argv[i], "--switches") == 0)
             switches = std::max(1, atoi(argv[i + 1]));
         if (qstrcmp(argv[i], "--starts") == 0)
@@ -267,7 +285,7 @@ int main(int argc, char **argv)
     const std::vector<Peer> others = peers();
 
     bool barsMet = true;
-    for (const int latency : {0, 100}) {
+    for (const int latency : latencies) {
         ProviderProcess provider;
         if (!provider.start(latency)) {
             std::printf("demo provider did not start\n");
@@ -278,7 +296,7 @@ int main(int argc, char **argv)
             std::printf("demo provider listed no channels\n");
             return 1;
         }
-        for (const bool ts : {false, true}) {
+        for (const bool ts : kinds) {
             const char *kind = ts ? "MPEG-TS" : "HLS";
             const std::vector<double> app = zapInApp(engine, provider.base(), ids, ts, switches);
             std::printf("zap %s, %d ms delay: app, key to first new picture: median %.3f s, p95 %.3f s, "

@@ -141,6 +141,7 @@ void LivePlayer::start()
     } else if (m_nutzeVlc) {
         // libVLC took over for good: the next channel goes straight to it.
         setErrorText({});
+        m_vlc->frameSink()->setFrozen(false);
         m_vlc->load(m_streamUrl, 0);
         m_lebenszeichen.start();
     } else {
@@ -167,14 +168,15 @@ void LivePlayer::wechsleZu(const QString &name, const QUrl &url, qint64 channelI
     // never run on under the new channel's name.
     // (libVLC swaps the media in load(); a stop() here would finish on a
     // worker and could hit the new channel.)
-    // The system player is swapped without a "none" in between: the desktop
-    // would otherwise see the picture stop and start again on every switch.
+    // Switches go to libVLC: it swaps the media on its own worker and shows the
+    // new picture in about a third of the time the system player needs, whose
+    // teardown also waits on the main thread for the pipeline to wind down.
+    // The old system player is only paused here and released once the new
+    // channel is on its way, so that wait no longer delays the switch.
     stoppeWatchdog();
-    const bool hadPlayer = bool(m_player);
-    if (m_player) {
-        m_player->pause();
-        m_player.reset();
-    }
+    std::unique_ptr<SystemPlayer> alt = std::move(m_player);
+    if (alt)
+        alt->pause();
     setChannelName(name);
     setStreamUrl(url);
     setChannelId(channelId);
@@ -189,10 +191,24 @@ void LivePlayer::wechsleZu(const QString &name, const QUrl &url, qint64 channelI
         listings.append(l);
     }
     setGuide(listings);
+    if (!m_nutzeVlc) {
+        m_nutzeVlc = true;
+        emit nutzeVlcChanged();
+    } else {
+        // The new channel opens in a fresh controller while the old one stops
+        // on its own worker: stopping a live MPEG-TS input waits about half a
+        // second for its read, which the switch would otherwise wait for too.
+        std::unique_ptr<VlcPlayback> vorher = std::exchange(m_vlc, std::make_unique<VlcPlayback>());
+        m_vlc->setzeLautstaerke(m_lautstaerke);
+        emit vlcChanged();
+        vorher->detachVideo();
+    }
     emit kanalGewechselt();
     start();
-    if (hadPlayer && !m_player)
+    if (alt) {
+        alt.reset();
         emit hatSystemPlayerChanged();
+    }
 }
 
 void LivePlayer::setLautstaerke(double lautstaerke)
@@ -230,6 +246,8 @@ void LivePlayer::pausieren()
     if (m_nutzeVlc) {
         if (m_vlc->isPlaying())
             m_vlc->togglePlay();
+        // The picture stops with the key, even when libVLC still had some queued.
+        m_vlc->frameSink()->setFrozen(true);
     } else if (m_player) {
         m_player->pause();
     } else {
@@ -249,6 +267,7 @@ void LivePlayer::fortsetzen()
         return;
     }
     if (m_nutzeVlc) {
+        m_vlc->frameSink()->setFrozen(false);
         if (!m_vlc->isPlaying())
             m_vlc->togglePlay();
     } else if (m_player) {

@@ -23,7 +23,8 @@ class SystemPlayer;
 
 /// The state and rules of the full-screen live player: plays a channel with
 /// the system player, watches it every 2 s and switches once, for good, to
-/// libVLC when it fails or has not started after 12 s; now/next, programme
+/// libVLC when it fails or has not started after 12 s, or the user switches
+/// channels (libVLC switches faster); now/next, programme
 /// progress and the reminder bell for the next programme.
 class LivePlayer : public QObject
 {
@@ -155,8 +156,8 @@ public:
     Q_INVOKABLE void aufVlcUmstellen();
     /// Called when the screen closes: watchdog off, both players stopped. A running recording goes on.
     Q_INVOKABLE void beenden();
-    /// Zapping: stops the playing stream at once and starts `url` in the same
-    /// player (libVLC once it has taken over). `vorschau` ({title, start, stop}
+    /// Zapping: stops the playing stream at once and starts `url` in libVLC,
+    /// which plays from then on. `vorschau` ({title, start, stop}
     /// maps, seconds) fills now/next at once until the channel's own short guide answers.
     Q_INVOKABLE void wechsleZu(const QString &name, const QUrl &url, qint64 channelId,
                                const QVariantList &vorschau = {});

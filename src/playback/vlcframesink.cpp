@@ -192,10 +192,13 @@ void VlcFrameSink::unlock(void *opaque, void *picture, void *const *planes)
 void VlcFrameSink::display(void *opaque, void *picture)
 {
     auto *self = static_cast<VlcFrameSink *>(opaque);
+    if (self->m_frozen.load())
+        return;
     QMutexLocker lock(&self->m_mutex);
     for (const std::shared_ptr<Frame> &f : self->m_pool) {
         if (f.get() == picture) {
             f->serial = ++self->m_serial;
+            f->media = self->m_media.load();
             self->m_latest = f;
             break;
         }

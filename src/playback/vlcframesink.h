@@ -31,6 +31,8 @@ public:
         int pitch = 0;
         quint64 serial = 0;
         quint64 generation = 0;
+        /// Which media the picture came from (see beginMedia()).
+        quint64 media = 0;
         bool inDecoder = false;
         ~Frame();
     };
@@ -59,6 +61,17 @@ public:
     /// Called on `context`'s thread (queued) when pictures cannot be taken:
     /// too large, or out of memory. The stream shows nothing from then on.
     void setFailureHandler(QObject *context, std::function<void()> handler);
+
+    /// The player moved on to another media: pictures shown from now on carry
+    /// the next media number, so a channel's first picture can be told from
+    /// the last ones of the channel before.
+    void beginMedia() { m_media.fetch_add(1); }
+    quint64 media() const { return m_media.load(); }
+
+    /// While frozen, decoded pictures are not published: the one on screen
+    /// stays. libVLC goes on showing pictures it had queued for a while after
+    /// a pause right at a stream's start.
+    void setFrozen(bool frozen) { m_frozen.store(frozen); }
 
     /// Re-arms the frame notification; the surface calls it before it reads
     /// latest() so that no picture published afterwards goes unannounced.
@@ -94,4 +107,6 @@ private:
     std::unique_ptr<unsigned char, decltype(&std::free)> m_scratch{nullptr, &std::free};
     libvlc_media_player_t *m_player = nullptr;
     std::atomic_bool m_notifyPending{false};
+    std::atomic<quint64> m_media{0};
+    std::atomic_bool m_frozen{false};
 };

@@ -159,6 +159,10 @@ VlcPlayback::~VlcPlayback()
     attachEvents(false);
     m_sink->setTarget(nullptr);
     m_sink->setFailureHandler(nullptr, {});
+    // Its sound ends now, not when the release below is done (half a second
+    // for a live MPEG-TS read). Left alone while the worker is in libVLC.
+    if (m_busy == 0)
+        libvlc_audio_set_mute(m_player.get(), 1);
     // Releasing the player stops it and joins its threads, which waits for a
     // pending HTTP read of the stream: seconds on a slow server, forever when
     // the server runs on this very thread. So it happens on the worker, after
@@ -303,8 +307,10 @@ void VlcPlayback::load(const QUrl &url, double startAt)
     libvlc_media_add_option(media.get(), ":clock-jitter=0");
     libvlc_media_add_option(media.get(), ":clock-synchro=0");
     // Setting a new media stops the one before, which waits for its pending read.
-    onLane([p = m_player.get(), m = std::shared_ptr<libvlc_media_t>(media.release(), &libvlc_media_release)] {
+    onLane([p = m_player.get(), sink = m_sink.get(),
+            m = std::shared_ptr<libvlc_media_t>(media.release(), &libvlc_media_release)] {
         libvlc_media_player_set_media(p, m.get());
+        sink->beginMedia();
         libvlc_media_player_play(p);
     });
     setPlaying(true);

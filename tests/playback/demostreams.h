@@ -15,6 +15,11 @@ public:
     /// The film with two audio tracks and a subtitle track.
     QUrl multiTrack() const { return movie(m_provider.catalogue().multiTrackFilmId()); }
     QUrl live() const { return at(QStringLiteral("/live/demo/demo/%1.m3u8").arg(m_provider.catalogue().channel(0).streamId)); }
+    /// A channel as one endless MPEG-TS body.
+    QUrl liveTs(int channel) const
+    {
+        return at(QStringLiteral("/live/demo/demo/%1.ts").arg(m_provider.catalogue().channel(channel).streamId));
+    }
     /// Episode 1 (dark still end), 2 (scrolling names) or 3 (mid fade, dark still end)
     /// of the first series' first season; each is 100 s long, the end starts at 75 s.
     QUrl episode(int number) const

@@ -387,6 +387,43 @@ private Q_SLOTS:
         m_streams.provider().clearOutages();
     }
 
+    // A switch leaves the system player for libVLC, and each further switch opens
+    // the channel in a fresh controller while the one before stops on its own
+    // worker; the old stream's picture and sound end with the key.
+    void zappingPlaysInLibVlcAndNeverWaitsForTheOldStream()
+    {
+        FakeState state;
+        LivePlayer live;
+        live.setStreamUrl(m_streams.live());
+        live.setPlayerFactory([&](const QUrl &) { return std::make_unique<FakePlayer>(&state); });
+        live.start();
+        QVERIFY(state.alive);
+        QVERIFY(live.watchdogAktiv());
+        QSignalSpy replaced(&live, &LivePlayer::vlcChanged);
+
+        live.wechsleZu(QStringLiteral("Sender 2"), m_streams.liveTs(1), 2);
+        QVERIFY(state.paused);
+        QVERIFY(!state.alive);
+        QVERIFY(live.nutzeVlc());
+        QVERIFY(!live.hatSystemPlayer());
+        QVERIFY(!live.watchdogAktiv());
+        QCOMPARE(replaced.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(live.vlc()->frameSink()->latest(), 20000);
+
+        for (int i = 0; i < 3; ++i) {
+            VlcPlayback *before = live.vlc();
+            live.wechsleZu(QStringLiteral("Sender %1").arg(3 + i), m_streams.liveTs(2 + i % 2), 3 + i);
+            QCOMPARE(replaced.size(), i + 1);
+            QVERIFY(live.vlc() != before);
+            // The new picture comes while the old MPEG-TS read is still being wound down.
+            QTRY_VERIFY_WITH_TIMEOUT(live.vlc()->frameSink()->latest(), 20000);
+            QCOMPARE(live.channelName(), QStringLiteral("Sender %1").arg(3 + i));
+            QVERIFY(live.errorText().isEmpty());
+        }
+        QVERIFY(!state.alive);
+        live.beenden();
+    }
+
     void leavingDuringARetryStopsTheTries_data()
     {
         QTest::addColumn<QString>("how");
