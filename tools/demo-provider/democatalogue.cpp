@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QStringList>
 #include <QTimeZone>
+#include <QUrl>
 
 namespace {
 
@@ -352,6 +353,75 @@ DemoCatalogue::Channel DemoCatalogue::channel(int index) const
         c.epgId = c.epgId.toUpper();
     c.timeFormat = rng.chance(0.8) ? 0 : rng.range(1, 3);
     return c;
+}
+
+QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, const QString &password) const
+{
+    const QByteArray account = "username=" + QUrl::toPercentEncoding(user) + "&password=" + QUrl::toPercentEncoding(password);
+    QByteArray out = "#EXTM3U url-tvg=\"" + base.toUtf8() + "/xmltv.php?" + account + "\" x-tvg-url=\"" + base.toUtf8()
+        + "/epg2.xml\"\n";
+    const auto attr = [&out](const char *key, const QString &value) {
+        out += ' ';
+        out += key;
+        out += "=\"" + QString(value).remove(u'"').toUtf8() + '"';
+    };
+    for (int i = 0; i < m_options.channels; ++i) {
+        const Channel c = channel(i);
+        const QString name = c.name.isEmpty() ? c.displayName : c.name;
+        // What a provider's playlist holds: an id as the guide has it most of the time,
+        // otherwise written differently, from another guide, or none.
+        QString id;
+        if (!c.xmltvId.isEmpty() && c.epg == EpgQuirk::Normal) {
+            switch (i % 10) {
+            case 5: id = c.xmltvId.toUpper() + QStringLiteral("@SD"); break;
+            case 6: id = slug(name) + QStringLiteral(".alt.tv"); break;
+            case 7: case 8: case 9: break;
+            default: id = c.xmltvId; break;
+            }
+        }
+        static const char *const prefixes[] = {"DE: ", "|DE| ", "", "[DE] ", ""};
+        const QString title = (name.startsWith(QLatin1String("DE: ")) ? QString() : QString::fromLatin1(prefixes[i % 5]))
+            + name;
+        out += "#EXTINF:-1";
+        if (!id.isEmpty())
+            attr("tvg-id", id);
+        if (i % 3 == 0)
+            attr("tvg-name", name);
+        attr("tvg-logo", imageUrl(base, "logo", c.streamId));
+        attr("tvg-chno", QString::number(i + 1));
+        attr("group-title", c.genre < 0 ? QString() : DemoSchedule::genreName(c.genre));
+        out += ',' + title.toUtf8() + '\n';
+        out += base.toUtf8() + "/live/" + QUrl::toPercentEncoding(user) + '/' + QUrl::toPercentEncoding(password) + '/'
+            + QByteArray::number(c.streamId) + ".m3u8\n";
+    }
+    return out;
+}
+
+QByteArray DemoCatalogue::secondXmltv() const
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"Orvanta Demo-Zweitquelle\">\n";
+    QList<Channel> listed;
+    for (int i = 0; i < m_options.channels; ++i) {
+        Channel c = channel(i);
+        if (c.epg != EpgQuirk::NoGuide)
+            continue;
+        const QString name = c.name.isEmpty() ? c.displayName : c.name;
+        c.xmltvId = QStringLiteral("zweite.") + slug(name);
+        out += "  <channel id=\"" + c.xmltvId.toUtf8() + "\"><display-name>" + name.toHtmlEscaped().toUtf8()
+            + "</display-name></channel>\n";
+        listed.append(c);
+    }
+    for (const Channel &c : listed) {
+        DemoSchedule schedule(m_options.seed + 1, c.index, c.genre < 0 ? 0 : c.genre, m_epgStart);
+        for (DemoProgramme p = schedule.next(); p.start < epgEndSecs(); p = schedule.next()) {
+            QByteArray start, stop;
+            DemoSchedule::appendCompactTime(start, p.start);
+            DemoSchedule::appendCompactTime(stop, p.stop);
+            out += "  <programme start=\"" + start + " +0000\" stop=\"" + stop + " +0000\" channel=\""
+                + c.xmltvId.toUtf8() + "\"><title lang=\"de\">" + p.title.toHtmlEscaped().toUtf8() + "</title></programme>\n";
+        }
+    }
+    return out + "</tv>\n";
 }
 
 int DemoCatalogue::channelIndex(qint64 streamId) const

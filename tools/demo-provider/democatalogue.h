@@ -97,6 +97,13 @@ public:
     /// Pull-style access to the same document, for serving it in chunks.
     XmltvGenerator xmltv() const;
 
+    /// The live channels as an M3U playlist (what `get.php?type=m3u_plus` answers), as
+    /// real ones are: tvg-ids right, differently written, wrong or missing, decorated
+    /// titles, the guide addresses in the header. `base` is the server's address.
+    QByteArray m3uPlaylist(const QString &base, const QString &user, const QString &password) const;
+    /// A second guide under ids of its own, for the channels the provider's guide lacks.
+    QByteArray secondXmltv() const;
+
     Channel channel(int index) const;
     /// -1 when no channel has this stream id.
     int channelIndex(qint64 streamId) const;

@@ -449,6 +449,10 @@ void DemoProvider::serve(const Request &request, QTcpSocket *socket)
             action = QStringLiteral("login");
     } else if (path == u"/xmltv.php") {
         action = QStringLiteral("xmltv");
+    } else if (path == u"/get.php") {
+        action = QStringLiteral("m3u");
+    } else if (path == u"/epg2.xml") {
+        action = QStringLiteral("xmltv2");
     } else if (parts.size() == 5 && parts[1] == u"live") {
         action = !parts[4].endsWith(u".ts")  ? QStringLiteral("live")
                : parts[4].contains(u'_')     ? QStringLiteral("live-segment")
@@ -515,6 +519,8 @@ void DemoProvider::dispatch(const Request &request, QTcpSocket *socket, const QS
 {
     if (action == u"xmltv")
         serveXmltv(request, socket, fault);
+    else if (action == u"m3u" || action == u"xmltv2")
+        servePlaylist(request, socket, action, fault);
     else if (request.path == u"/player_api.php")
         serveApi(request, socket, action, fault);
     else if (action == u"image")
@@ -660,6 +666,30 @@ void DemoProvider::serveXmltv(const Request &request, QTcpSocket *socket, const 
     auto generator = std::make_shared<XmltvGenerator>(m_catalogue->xmltv());
     ChunkedPump::start(socket, [generator] { return generator->next(); },
                        fault.kind == Fault::Kind::Truncated ? 64 * 1024 : -1);
+}
+
+void DemoProvider::servePlaylist(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault)
+{
+    QByteArray body;
+    const char *type = "application/xml; charset=utf-8";
+    if (action == u"m3u") {
+        const QUrlQuery &q = request.query;
+        const QString user = q.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
+        const QString password = q.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+        if (!credentialsMatch(user, password)) {
+            writeResponse(socket, 401, "text/html; charset=utf-8",
+                          htmlPage(QStringLiteral("401 Unauthorized"), QStringLiteral("Zugangsdaten ungültig.")), {},
+                          request.head);
+            return;
+        }
+        type = "audio/x-mpegurl; charset=utf-8";
+        body = m_catalogue->m3uPlaylist(QStringLiteral("http://127.0.0.1:%1").arg(m_port), user, password);
+    } else {
+        body = m_catalogue->secondXmltv();
+    }
+    if (fault.kind == Fault::Kind::Truncated)
+        body.truncate(body.size() / 2);
+    writeResponse(socket, 200, type, body, {}, request.head);
 }
 
 QByteArray DemoProvider::mediaFile(const QString &name)

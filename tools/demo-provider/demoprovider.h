@@ -168,6 +168,7 @@ private:
     void dispatch(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault);
     void serveApi(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault);
     void serveXmltv(const Request &request, QTcpSocket *socket, const Fault &fault);
+    void servePlaylist(const Request &request, QTcpSocket *socket, const QString &action, const Fault &fault);
     void serveStream(const Request &request, QTcpSocket *socket, const QString &kind, const Fault &fault);
     void serveImage(const Request &request, QTcpSocket *socket);
     void serveControl(const Request &request, QTcpSocket *socket);
