@@ -6,6 +6,8 @@
 #include "offline/downloadentry.h"
 #include "platform/instancelock.h"
 
+#include "commandrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,31 +22,9 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct Run
+CommandRun runCommand(const QStringList &args)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-/// Runs the command to its end; this process's event loop keeps serving the
-/// demo provider meanwhile.
-Run runCommand(const QStringList &args)
-{
-    QProcess child;
-    child.start(QStringLiteral(ORVANTA_PLAYER_EXE), args);
-    Run run;
-    if (!child.waitForStarted())
-        return run;
-    if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000)) {
-        child.kill();
-        child.waitForFinished();
-        return run;
-    }
-    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
-    run.out = QString::fromUtf8(child.readAllStandardOutput());
-    run.err = QString::fromUtf8(child.readAllStandardError());
-    return run;
+    return ::runCommand(QStringLiteral(ORVANTA_PLAYER_EXE), args);
 }
 
 } // namespace
@@ -96,7 +76,7 @@ private slots:
             m_provider.setFault(QStringLiteral("movie"), DemoProvider::Fault::parse(fault));
         file.replace(QStringLiteral("F"), QString::number(m_filmId));
 
-        const Run run = runCommand({QStringLiteral("--download"), movieUrl(file), QStringLiteral("--title"),
+        const CommandRun run = runCommand({QStringLiteral("--download"), movieUrl(file), QStringLiteral("--title"),
                                     QStringLiteral("Abend im Park"), QStringLiteral("--data-dir"), m_dir->path()});
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
 
@@ -139,7 +119,7 @@ private slots:
                                QStringLiteral("--title"), QStringLiteral("Film"), QStringLiteral("--data-dir"), m_dir->path()};
         auto app = std::make_unique<InstanceLock>(m_dir->path() + QStringLiteral("/data"));
         QVERIFY(app->tryLock());
-        Run run = runCommand(args);
+        CommandRun run = runCommand(args);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.startsWith(QStringLiteral("Orvanta Player läuft bereits mit diesem Datenordner")), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
@@ -180,7 +160,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, error);
-        const Run run = runCommand(args + QStringList{QStringLiteral("--data-dir"), m_dir->path()});
+        const CommandRun run = runCommand(args + QStringList{QStringLiteral("--data-dir"), m_dir->path()});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.startsWith(error), qPrintable(run.err));
         const auto index = DownloadEntry::listFromJson(readAll(downloads() + QStringLiteral("/index.json")));

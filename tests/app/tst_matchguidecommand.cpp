@@ -1,6 +1,9 @@
 #include "demo-provider/democatalogue.h"
 #include "demo-provider/demoprovider.h"
 
+#include "commandrun.h"
+#include "gzipbytes.h"
+
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QProcess>
@@ -8,50 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zlib.h>
-
 namespace {
 
-struct Run
+CommandRun runCommand(const QStringList &args)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the command to its end; this process's event loop keeps serving meanwhile.
-Run runCommand(const QStringList &args)
-{
-    QProcess child;
-    child.start(QStringLiteral(ORVANTA_PLAYER_EXE), QStringList{QStringLiteral("--match-guide")} + args);
-    Run run;
-    if (!child.waitForStarted())
-        return run;
-    if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000)) {
-        child.kill();
-        child.waitForFinished();
-        return run;
-    }
-    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
-    run.out = QString::fromUtf8(child.readAllStandardOutput());
-    run.err = QString::fromUtf8(child.readAllStandardError());
-    return run;
-}
-
-QByteArray gzip(const QByteArray &plain)
-{
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("deflateInit2");
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
+    return ::runCommand(QStringLiteral(ORVANTA_PLAYER_EXE), QStringList{QStringLiteral("--match-guide")} + args);
 }
 
 const QByteArray kPlaylist = "#EXTM3U\r\n"
@@ -105,13 +69,13 @@ private slots:
     void initTestCase()
     {
         m_server.route(QStringLiteral("/get.php"), [](const QHttpServerRequest &) {
-            return QHttpServerResponse(QByteArrayLiteral("audio/x-mpegurl"), gzip(kPlaylist));
+            return QHttpServerResponse(QByteArrayLiteral("audio/x-mpegurl"), gzipBytes(kPlaylist));
         });
         m_server.route(QStringLiteral("/epg1.xml"), [](const QHttpServerRequest &) {
             return QHttpServerResponse(QByteArrayLiteral("application/xml"), kGuide1);
         });
         m_server.route(QStringLiteral("/epg2.xml.gz"), [](const QHttpServerRequest &) {
-            return QHttpServerResponse(QByteArrayLiteral("application/gzip"), gzip(kGuide2));
+            return QHttpServerResponse(QByteArrayLiteral("application/gzip"), gzipBytes(kGuide2));
         });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port > 0);
@@ -119,8 +83,8 @@ private slots:
 
     void filesInPriorityOrder()
     {
-        const Run run = runCommand({write(QStringLiteral("list.m3u"), kPlaylist), write(QStringLiteral("g1.xml"), kGuide1),
-                                    write(QStringLiteral("g2.xml.gz"), gzip(kGuide2))});
+        const CommandRun run = runCommand({write(QStringLiteral("list.m3u"), kPlaylist), write(QStringLiteral("g1.xml"), kGuide1),
+                                    write(QStringLiteral("g2.xml.gz"), gzipBytes(kGuide2))});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, kExpected);
         QVERIFY2(run.err.contains(QStringLiteral("1 fehlerhafter Eintrag übersprungen")), qPrintable(run.err));
@@ -128,7 +92,7 @@ private slots:
 
     void addresses()
     {
-        const Run run = runCommand({address("/get.php?username=u&password=p&type=m3u_plus"), address("/epg1.xml"),
+        const CommandRun run = runCommand({address("/get.php?username=u&password=p&type=m3u_plus"), address("/epg1.xml"),
                                     address("/epg2.xml.gz")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, kExpected);
@@ -141,7 +105,7 @@ private slots:
         DemoProvider provider;
         QVERIFY(provider.listen(0));
         const QString base = provider.baseUrl().toString();
-        const Run run = runCommand({base + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus"),
+        const CommandRun run = runCommand({base + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus"),
                                     base + QStringLiteral("/xmltv.php?username=demo&password=demo"),
                                     base + QStringLiteral("/epg2.xml")});
         QCOMPARE(run.exitCode, 0);
@@ -198,7 +162,7 @@ private slots:
             else if (!a.startsWith(u'/'))
                 a = m_dir.filePath(a);
         }
-        const Run run = runCommand(args);
+        const CommandRun run = runCommand(args);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY2(!run.err.contains(QStringLiteral("secret")), "the password in an address is never printed");

@@ -8,6 +8,8 @@
 #include "platform/keychainstore.h"
 #include "session/credsstore.h"
 
+#include "commandrun.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -18,32 +20,17 @@ class TstPairCommand : public QObject
 {
     Q_OBJECT
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
     std::unique_ptr<DemoProvider> m_demo;
     std::unique_ptr<ReferencePanel> m_panel;
     QTemporaryDir m_dir;
     QString m_data;
 
-    // The in-process servers answer only while the event loop runs, so the command is awaited
-    // through its signal rather than with a blocking wait.
-    Run pairCommand(const QStringList &extra)
+    CommandRun pairCommand(const QStringList &extra)
     {
-        QProcess process;
-        QSignalSpy finished(&process, &QProcess::finished);
-        process.start(QStringLiteral(PLAYER_EXE),
-                      QStringList{QStringLiteral("--pair"), QStringLiteral("--panel-url"), m_panel->baseUrl().toString(),
-                                  QStringLiteral("--data-dir"), m_data}
-                          + extra);
-        if (!finished.wait(60000))
-            process.kill();
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return runCommand(QStringLiteral(PLAYER_EXE),
+                          QStringList{QStringLiteral("--pair"), QStringLiteral("--panel-url"),
+                                      m_panel->baseUrl().toString(), QStringLiteral("--data-dir"), m_data}
+                              + extra);
     }
 
     QString passwordFile(const QByteArray &content)
@@ -82,7 +69,7 @@ private slots:
     void pairsStepByStep()
     {
         // Before the page assigned a line: the app's message, and the values to type there.
-        const Run first = pairCommand({});
+        const CommandRun first = pairCommand({});
         QCOMPARE(first.exitCode, 1);
         QVERIFY2(first.err.contains(QStringLiteral("noch keine Line zugewiesen")), qPrintable(first.err));
         const QString playerId = valueAfter(first.out, QStringLiteral("Player-ID"));
@@ -94,17 +81,17 @@ private slots:
         QNetworkAccessManager nam;
         QCOMPARE(assignLineOnPairPage(nam, m_panel->baseUrl(), playerId, pairingPassword, QStringLiteral("Über 7 Brücken")), 200);
 
-        const Run noFile = pairCommand({});
+        const CommandRun noFile = pairCommand({});
         QCOMPARE(noFile.exitCode, 2);
         QVERIFY2(noFile.err.contains(QStringLiteral("Passwortdatei fehlt")), qPrintable(noFile.err));
         // The same device on the next run.
         QCOMPARE(valueAfter(noFile.out, QStringLiteral("Player-ID")), playerId);
 
-        const Run wrong = pairCommand({QStringLiteral("--security-password-file"), passwordFile("Über 8 Brücken\n")});
+        const CommandRun wrong = pairCommand({QStringLiteral("--security-password-file"), passwordFile("Über 8 Brücken\n")});
         QCOMPARE(wrong.exitCode, 1);
         QVERIFY2(wrong.err.startsWith(QStringLiteral("Entschlüsselung fehlgeschlagen.")), qPrintable(wrong.err));
 
-        const Run right = pairCommand({QStringLiteral("--security-password-file"), passwordFile("Über 7 Brücken\r\n")});
+        const CommandRun right = pairCommand({QStringLiteral("--security-password-file"), passwordFile("Über 7 Brücken\r\n")});
         QCOMPARE(right.exitCode, 0);
         QVERIFY2(right.out.contains(QStringLiteral("Server: ") + m_demo->baseUrl().toString()), qPrintable(right.out));
         QVERIFY(!right.out.contains(QStringLiteral("Kennwort-9")));
@@ -122,7 +109,7 @@ private slots:
     {
         InstanceLock held(m_data + QStringLiteral("/data"));
         QVERIFY(held.tryLock());
-        const Run busy = pairCommand({});
+        const CommandRun busy = pairCommand({});
         QCOMPARE(busy.exitCode, 3);
         QVERIFY(busy.out.isEmpty());
     }

@@ -5,22 +5,14 @@
 #include "demo-provider/demoprovider.h"
 #include "xtream/xtreamclient.h"
 
+#include "commandrun.h"
+
 #include <QCoroTask>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
-namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
 
 class TstStreamUrlCommand : public QObject
 {
@@ -39,30 +31,15 @@ class TstStreamUrlCommand : public QObject
     QTemporaryDir m_dir;
     QString m_passwordFile;
 
-    Run run(QStringList args)
+    CommandRun run(QStringList args)
     {
         args.prepend(QStringLiteral("--stream-url"));
         args << QStringLiteral("--server") << m_provider.baseUrl().toString() << QStringLiteral("--user")
              << QStringLiteral("demo") << QStringLiteral("--password-file") << m_passwordFile
              << QStringLiteral("--data-dir") << m_dir.filePath(QStringLiteral("data"));
-        QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
-        child.setProcessEnvironment(env);
-        child.start(QStringLiteral(PLAYER_EXE), args);
-        Run r;
-        if (!child.waitForStarted())
-            return r;
-        // This process's event loop keeps serving the demo provider meanwhile.
-        if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000)) {
-            child.kill();
-            child.waitForFinished();
-            return r;
-        }
-        r.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
-        r.out = QString::fromUtf8(child.readAllStandardOutput());
-        r.err = QString::fromUtf8(child.readAllStandardError());
-        return r;
+        return runCommand(QStringLiteral(PLAYER_EXE), args, env);
     }
 
     XtreamCreds line() const { return {m_provider.baseUrl().toString(), QStringLiteral("demo"), QStringLiteral("demo")}; }
@@ -111,7 +88,7 @@ private Q_SLOTS:
     void liveAddressByName()
     {
         QFETCH(QString, name);
-        const Run r = run({name});
+        const CommandRun r = run({name});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.trimmed(), m_provider.baseUrl().toString() + QStringLiteral("/live/demo/demo/10002.m3u8"));
     }
@@ -144,7 +121,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        const Run r = run(args);
+        const CommandRun r = run(args);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -152,7 +129,7 @@ private Q_SLOTS:
 
     void badTimeIsAUsageError()
     {
-        const Run r = run({m_provider.catalogue().channel(0).name, QStringLiteral("--at"), QStringLiteral("gestern")});
+        const CommandRun r = run({m_provider.catalogue().channel(0).name, QStringLiteral("--at"), QStringLiteral("gestern")});
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
     }
@@ -164,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(start > 0);
         const qint64 middle = start + (stop - start) / 2;
         const int before = int(m_provider.archiveRequests().size());
-        const Run r = run({m_provider.catalogue().channel(0).name, QStringLiteral("--at"), berlinText(middle)});
+        const CommandRun r = run({m_provider.catalogue().channel(0).name, QStringLiteral("--at"), berlinText(middle)});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         const QUrl url(r.out.trimmed());
         QVERIFY(url.path().startsWith(u"/timeshift/demo/demo/"));

@@ -2,14 +2,14 @@
 #include "guide/xmltvepg.h"
 #include "guide/xmltvparser.h"
 
+#include "gzipbytes.h"
+
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-
-#include <zlib.h>
 
 /// The guide store against a real local HTTP server: download, cache rules by file
 /// age, failures and what they leave alone, overlapping loads, and channel matching.
@@ -35,21 +35,6 @@ class TestXmltvEpg : public QObject
             xml += QStringLiteral("<programme start=\"%1 +0000\" stop=\"%2 +0000\" channel=\"%3\"><title>%4</title></programme>\n")
                        .arg(start, stop, ch, title);
         return (xml + QStringLiteral("</tv>\n")).toUtf8();
-    }
-
-    static QByteArray gzip(const QByteArray &plain)
-    {
-        z_stream z {};
-        deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        QByteArray out(int(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-        z.avail_in = uInt(plain.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(int(z.total_out));
-        deflateEnd(&z);
-        return out;
     }
 
     static void writeFile(const QString &path, const QByteArray &bytes, int ageHours = 0)
@@ -131,7 +116,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, gzipped);
         if (gzipped)
-            m_body = gzip(m_body);
+            m_body = gzipBytes(m_body);
         XmltvEpg epg;
         QStringList statuses;
         connect(&epg, &XmltvEpg::statusChanged, this, [&] { statuses << epg.status(); });

@@ -1,6 +1,8 @@
 #include "guide/epgindexfile.h"
 #include "guide/xmltvparser.h"
 
+#include "gzipbytes.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,22 +32,6 @@ class TestXmltvParser : public QObject
         return "<tv generator-info-name=\"test\">\n"
                "<channel id=\"ard.de\"><display-name>Das Erste</display-name></channel>\n"
             + programmes + "\n</tv>\n";
-    }
-
-    static QByteArray gzip(const QByteArray &plain)
-    {
-        z_stream z {};
-        if (deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            qFatal("deflateInit2");
-        QByteArray out(int(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-        z.avail_in = uInt(plain.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(int(z.total_out));
-        deflateEnd(&z);
-        return out;
     }
 
     static QList<EpgProgramme> all(const EpgData &data)
@@ -181,7 +167,7 @@ private Q_SLOTS:
                <programme start="20240301120000 +0000" stop="20240301130000 +0000" channel="a"><title>Earlier</title></programme>
                <programme start="20240301150000 +0000" stop="20240301160000 +0000" channel="a"><title>Cut)");
         xml.chop(QByteArrayView("\n</tv>\n").size());
-        QByteArray bytes = gzipped ? gzip(xml) : xml;
+        QByteArray bytes = gzipped ? gzipBytes(xml) : xml;
         if (gzipped)
             bytes.chop(12); // loses the end of the deflate stream and the gzip trailer
         const auto result = XmltvParser::parseFile(writeFile(bytes));
@@ -209,7 +195,7 @@ private Q_SLOTS:
         const auto plain = XmltvParser::parseFile(writeFile(xml));
         // Two gzip members in a row are one document, as `cat a.gz b.gz` makes it.
         const qsizetype cut = xml.indexOf("<programme", xml.size() / 2);
-        const auto zipped = XmltvParser::parseFile(writeFile(gzip(xml.left(cut)) + gzip(xml.mid(cut))));
+        const auto zipped = XmltvParser::parseFile(writeFile(gzipBytes(xml.left(cut)) + gzipBytes(xml.mid(cut))));
         QVERIFY(plain.complete);
         QVERIFY(!plain.gzip);
         QVERIFY2(zipped.complete, qPrintable(zipped.error));

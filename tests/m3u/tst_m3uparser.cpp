@@ -1,10 +1,10 @@
 #include "m3u/m3uparser.h"
 
+#include "gzipbytes.h"
+
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <zlib.h>
 
 /// The streaming M3U reader: which entries it keeps and with what, how it treats the
 /// forms real playlists come in, and what it skips.
@@ -51,22 +51,6 @@ class TestM3uParser : public QObject
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         return M3uParser::parse(buffer, base);
-    }
-
-    static QByteArray gzip(const QByteArray &plain)
-    {
-        z_stream z{};
-        if (deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            qFatal("deflateInit2");
-        QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-        z.avail_in = uInt(plain.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(qsizetype(z.total_out));
-        deflateEnd(&z);
-        return out;
     }
 
 private slots:
@@ -153,7 +137,7 @@ private slots:
         QCOMPARE(r.skipped, skipped);
 
         // The same playlist compressed gives the same entries.
-        const M3uParser::Result z = parseBytes(gzip(playlist));
+        const M3uParser::Result z = parseBytes(gzipBytes(playlist));
         QVERIFY(z.gzip);
         QVERIFY(z.complete);
         QCOMPARE(describeAll(*z.playlist), expected);
@@ -211,7 +195,7 @@ private slots:
         for (int i = 0; i < 2000; ++i)
             plain += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(i) + "\",Sender " + QByteArray::number(i)
                 + "\nhttp://tv.example/" + QByteArray::number(i) + ".ts\n";
-        const QByteArray z = gzip(plain);
+        const QByteArray z = gzipBytes(plain);
         const M3uParser::Result r = parseBytes(z.left(z.size() / 2));
         QVERIFY(r.gzip);
         QVERIFY(!r.complete);
