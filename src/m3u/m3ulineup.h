@@ -1,0 +1,47 @@
+#pragma once
+
+#include "m3uplaylist.h"
+#include "xtream/category.h"
+#include "xtream/livestream.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+/// A playlist's entries as the live lists take them: one group per `group-title` in the
+/// order the file first names it, channels in file order, numbered by `tvg-chno` (else by
+/// their place in the file), and per channel what the player needs to open it.
+class M3uLineup
+{
+public:
+    /// How a channel is opened: its address and the headers its `#EXTVLCOPT` lines ask for.
+    struct Address
+    {
+        QUrl url;
+        QByteArray userAgent;
+        QByteArray referrer;
+        QString catchupMode;
+        QString catchupSource;
+        int shiftMinutes = 0;
+    };
+
+    /// The id of the group of entries without `group-title`.
+    static QString ungroupedId() { return QStringLiteral("m3u:0"); }
+    /// Its name in the lists.
+    static QString ungroupedName() { return QStringLiteral("Ohne Gruppe"); }
+
+    static M3uLineup from(const M3uPlaylist &playlist);
+
+    const QList<Category> &categories() const { return m_categories; }
+    const QList<LiveStream> &streams() const { return m_streams; }
+    /// The address of the channel with `streamId`; none for an id the playlist does not hold.
+    std::optional<Address> address(qint64 streamId) const;
+
+private:
+    QList<Category> m_categories;
+    QList<LiveStream> m_streams;
+    std::vector<Address> m_addresses; // by stream id - 1
+};
