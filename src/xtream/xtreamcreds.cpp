@@ -2,6 +2,7 @@
 
 #include "xtream/xtreamdecoder.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -21,6 +22,11 @@ QByteArray XtreamCreds::toJson() const
     QJsonObject o{{QStringLiteral("host"), host},
                   {QStringLiteral("username"), username},
                   {QStringLiteral("password"), password}};
+    // Xtream lines without added guides keep the stored form they always had.
+    if (!playlist.isEmpty())
+        o.insert(QStringLiteral("playlist"), playlist);
+    if (!guides.isEmpty())
+        o.insert(QStringLiteral("guides"), QJsonArray::fromStringList(guides));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

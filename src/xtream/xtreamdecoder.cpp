@@ -921,12 +921,28 @@ XtreamDecoder::Result<XtreamCreds> XtreamDecoder::creds(QByteArray json)
         json,
         [](ondemand::document &doc) {
             ondemand::object root = documentObject(doc);
-            std::optional<QString> host, username, password;
+            std::optional<QString> host, username, password, playlist;
+            QStringList guides;
             bool damaged = false;
             forEachField(root, [&](std::string_view key, ondemand::value &v) {
+                if (key == "guides") {
+                    ondemand::array a;
+                    if (typeOf(v) != ondemand::json_type::array || v.get_array().get(a)) {
+                        damaged = true;
+                        return;
+                    }
+                    forEachElement(a, [&](qsizetype, ondemand::value &e) {
+                        const std::optional<QString> text = storedText(e);
+                        damaged = damaged || !text;
+                        if (text)
+                            guides.append(*text);
+                    });
+                    return;
+                }
                 std::optional<QString> *member = key == "host" ? &host
                     : key == "username"                        ? &username
                     : key == "password"                        ? &password
+                    : key == "playlist"                        ? &playlist
                                                                : nullptr;
                 if (!member)
                     return;
@@ -935,7 +951,10 @@ XtreamDecoder::Result<XtreamCreds> XtreamDecoder::creds(QByteArray json)
             });
             if (damaged || !host || !username || !password)
                 fail(QStringLiteral("Zugangsdaten unvollständig"));
-            return XtreamCreds{*host, *username, *password};
+            XtreamCreds c{*host, *username, *password};
+            c.playlist = playlist.value_or(QString());
+            c.guides = guides;
+            return c;
         },
         Encoding::Strict);
 }

@@ -428,6 +428,19 @@ private Q_SLOTS:
         QVERIFY(!XtreamCreds::fromJson(j("{'host':'h','username':'u'}")));
         QVERIFY(!XtreamCreds::fromJson(j("{'host':'h','username':'u','password':5}")));
         QVERIFY(!XtreamCreds::fromJson("kein json"));
+
+        // An M3U line with added guides goes and comes back whole; an Xtream line
+        // without them keeps the three members only.
+        XtreamCreds m3u{QString(), QString(), QString()};
+        m3u.playlist = QStringLiteral("http://tv.example/get.php?username=a&password=b");
+        m3u.guides = {QStringLiteral("http://epg.example/1.xml.gz"), QStringLiteral("/home/u/epg.xml")};
+        QVERIFY(m3u.isPlaylist());
+        QCOMPARE(XtreamCreds::fromJson(m3u.toJson()), std::optional(m3u));
+        QVERIFY(!c.toJson().contains("playlist"));
+        QVERIFY(!c.toJson().contains("guides"));
+        QVERIFY(!XtreamCreds::fromJson(j("{'host':'','username':'','password':'','playlist':1}")));
+        QVERIFY(!XtreamCreds::fromJson(j("{'host':'h','username':'u','password':'p','guides':'x'}")));
+        QVERIFY(!XtreamCreds::fromJson(j("{'host':'h','username':'u','password':'p','guides':['x',2]}")));
     }
 
     void categoryOrder()
