@@ -1,8 +1,12 @@
 #include "appstate.h"
 
+#include "m3u/m3uloader.h"
+#include "platform/apppaths.h"
+
 #include "panel/panelclient.h"
 #include "panel/panelconfig.h"
 #include "panel/seccrypto.h"
+#include "platform/apppaths.h"
 #include "platform/keychainstore.h"
 #include "platform/logging.h"
 #include "platform/settingsstore.h"
@@ -12,6 +16,7 @@
 
 #include <QCoroFuture>
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -82,6 +87,11 @@ void AppState::setCreds(const std::optional<XtreamCreds> &creds)
     if (m_creds == creds)
         return;
     m_creds = creds;
+    if (!m_creds || m_creds->playlist != m_lineupPlaylist) {
+        m_lineup.reset();
+        m_lineupPlaylist.clear();
+        m_playlistGuides.clear();
+    }
     lineChanged();
     readLiveOutputFormat();
     Q_EMIT credsChanged();
@@ -206,6 +216,62 @@ QCoro::Task<> AppState::login(QString host, QString user, QString pass)
     co_await load();
 }
 
+QCoro::Task<> AppState::loginPlaylist(QString address, QStringList guides)
+{
+    QPointer<AppState> self(this);
+    setErrorText(std::nullopt);
+    XtreamCreds line;
+    line.playlist = address.trimmed();
+    for (const QString &g : std::as_const(guides)) {
+        if (!g.trimmed().isEmpty())
+            line.guides.append(g.trimmed());
+    }
+    if (line.playlist.isEmpty()) {
+        setErrorText(QStringLiteral("Bitte eine Playlist-Adresse oder Datei angeben."));
+        co_return;
+    }
+    setLoading(true);
+    const bool ok = co_await loadPlaylist(line);
+    if (!self)
+        co_return;
+    setLoading(false);
+    if (!ok)
+        co_return;
+    // The lists loadPlaylist() published stay: they are this line's.
+    m_credsStore.save(line);
+    setCreds(line);
+    setSelectedCategory(std::nullopt);
+}
+
+QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
+{
+    QPointer<AppState> self(this);
+    const quint64 generation = m_line;
+    M3uLoader loader(nullptr, playlistCacheDirectory(line.playlist));
+    const M3uLoader::Loaded loaded = co_await loader.load(line.playlist);
+    if (!self || m_line != generation)
+        co_return false;
+    if (!loaded.playlist) {
+        setErrorText(loaded.message);
+        co_return false;
+    }
+    auto lineup = std::make_shared<const M3uLineup>(M3uLineup::from(*loaded.playlist));
+    m_playlistGuides = loaded.playlist->guideUrls();
+    m_lineup = lineup;
+    m_lineupPlaylist = line.playlist;
+    setCategories(lineup->categories());
+    setStreams(lineup->streams());
+    if (!loaded.message.isEmpty())
+        setErrorText(loaded.message);
+    co_return true;
+}
+
+QString AppState::playlistCacheDirectory(const QString &address)
+{
+    const QByteArray hash = QCryptographicHash::hash(address.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return AppPaths::cacheDirectory() + QStringLiteral("/m3u/") + QString::fromLatin1(hash.left(32));
+}
+
 QCoro::Task<> AppState::load()
 {
     if (!m_creds)
@@ -214,6 +280,12 @@ QCoro::Task<> AppState::load()
     const quint64 line = m_line;
     setLoading(true);
     setErrorText(std::nullopt);
+    if (m_creds->isPlaylist()) {
+        co_await loadPlaylist(*m_creds);
+        if (self && m_line == line)
+            setLoading(false);
+        co_return;
+    }
     XtreamClient client(*m_creds);
     if (m_categories.isEmpty()) {
         auto cats = co_await client.liveCategories();
@@ -241,7 +313,7 @@ QCoro::Task<> AppState::load()
 
 QCoro::Task<> AppState::loadVod(std::optional<QString> categoryId)
 {
-    if (!m_creds)
+    if (!m_creds || m_creds->isPlaylist())
         co_return;
     QPointer<AppState> self(this);
     const quint64 line = m_line;
@@ -271,7 +343,7 @@ QCoro::Task<> AppState::loadVod(std::optional<QString> categoryId)
 
 QCoro::Task<QString> AppState::loadVodCategories()
 {
-    if (!m_vodCategories.isEmpty() || !m_creds)
+    if (!m_vodCategories.isEmpty() || !m_creds || m_creds->isPlaylist())
         co_return QString();
     QPointer<AppState> self(this);
     const quint64 line = m_line;
@@ -287,7 +359,7 @@ QCoro::Task<QString> AppState::loadVodCategories()
 
 QCoro::Task<QList<SeriesStream>> AppState::loadSeries(std::optional<QString> categoryId)
 {
-    if (!m_creds)
+    if (!m_creds || m_creds->isPlaylist())
         co_return QList<SeriesStream>();
     XtreamClient client(*m_creds);
     auto r = co_await client.series(categoryId);
@@ -302,7 +374,7 @@ QCoro::Task<QList<Category>> AppState::seriesCategories()
 
 QCoro::Task<XtreamResult<QList<Category>>> AppState::seriesCategoriesResult()
 {
-    if (!m_creds)
+    if (!m_creds || m_creds->isPlaylist())
         co_return QList<Category>();
     XtreamClient client(*m_creds);
     auto r = co_await client.seriesCategories();
@@ -338,7 +410,7 @@ QCoro::Task<XtreamResult<SeriesInfoResponse>> AppState::seriesInfoResult(qint64 
 
 QCoro::Task<QList<EpgListing>> AppState::shortEpg(LiveStream channel)
 {
-    if (!m_creds)
+    if (!m_creds || m_creds->isPlaylist())
         co_return QList<EpgListing>();
     XtreamClient client(*m_creds);
     auto r = co_await client.shortEpg(channel.stream_id, 2);
@@ -351,6 +423,12 @@ std::optional<QUrl> AppState::hlsURL(const LiveStream &channel) const
 {
     if (!m_creds)
         return std::nullopt;
+    if (m_creds->isPlaylist()) {
+        if (!m_lineup)
+            return std::nullopt;
+        const auto address = m_lineup->address(channel.stream_id);
+        return address ? std::optional(address->url) : std::nullopt;
+    }
     return StreamAddresses::live(*m_creds, channel.stream_id, liveOutputFormat());
 }
 
@@ -404,7 +482,7 @@ void AppState::rememberLiveOutputFormat(const QString &format)
 
 QCoro::Task<> AppState::settleLiveOutputFormat(qint64 streamId)
 {
-    if (!m_creds || m_liveFormat)
+    if (!m_creds || m_creds->isPlaylist() || m_liveFormat)
         co_return;
     QPointer<AppState> self(this);
     const quint64 line = m_line;
@@ -431,7 +509,7 @@ QCoro::Task<> AppState::settleLiveOutputFormat(qint64 streamId)
 
 QCoro::Task<std::optional<QString>> AppState::playbackRefusal()
 {
-    if (!m_creds)
+    if (!m_creds || m_creds->isPlaylist())
         co_return std::nullopt;
     XtreamClient client(*m_creds);
     auto answer = co_await client.login();
@@ -447,7 +525,7 @@ QCoro::Task<std::optional<QString>> AppState::playbackRefusal()
 
 QCoro::Task<std::optional<QString>> AppState::playbackRefusalFor(QUrl address)
 {
-    if (!m_creds)
+    if (!m_creds || m_creds->isPlaylist())
         co_return std::nullopt;
     const QUrl server(m_creds->normalizedHost());
     if (address.scheme().toLower() != server.scheme().toLower()
@@ -475,6 +553,11 @@ std::optional<QString> AppState::xmltvURLString() const
 {
     if (!m_creds)
         return std::nullopt;
+    if (m_creds->isPlaylist()) {
+        if (!m_playlistGuides.isEmpty())
+            return m_playlistGuides.first();
+        return m_creds->guides.isEmpty() ? std::nullopt : std::optional(m_creds->guides.first());
+    }
     return StreamAddresses::xmltv(*m_creds);
 }
 
@@ -713,6 +796,11 @@ QCoro::Task<bool> AppState::unlock(QString securityPassword, AfterUnlock after)
 void AppState::startLogin(const QString &host, const QString &user, const QString &pass)
 {
     login(host, user, pass);
+}
+
+void AppState::startLoginPlaylist(const QString &address, const QString &guides)
+{
+    loginPlaylist(address, guides.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts));
 }
 
 void AppState::startPairWithPanel()

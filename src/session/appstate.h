@@ -2,6 +2,7 @@
 
 #include "panel/panelidentity.h"
 #include "panel/panelprovidersresponse.h"
+#include "m3u/m3ulineup.h"
 #include "session/credsstore.h"
 #include "xtream/category.h"
 #include "xtream/epglisting.h"
@@ -107,6 +108,9 @@ public:
 
     // Operations that talk to the provider. Each uses a fresh client for the line of the moment.
     QCoro::Task<> login(QString host, QString user, QString pass);
+    /// Opens an M3U line: the playlist must read and hold at least one channel before
+    /// the line is kept. `guides` are addresses the user adds to the playlist's own.
+    QCoro::Task<> loginPlaylist(QString address, QStringList guides);
     QCoro::Task<> load();
     QCoro::Task<> loadVod(std::optional<QString> categoryId);
     /// Loads the film categories when none are loaded; the failure's German text, or empty.
@@ -162,6 +166,8 @@ public:
 
     // For QML: start an operation; its outcome shows in the published state.
     Q_INVOKABLE void startLogin(const QString &host, const QString &user, const QString &pass);
+    /// `guides`: guide addresses, one per line or separated by spaces or commas.
+    Q_INVOKABLE void startLoginPlaylist(const QString &address, const QString &guides);
     Q_INVOKABLE void startLoad();
     /// An empty id loads all films.
     Q_INVOKABLE void startLoadVod(const QString &categoryId = QString());
@@ -230,12 +236,21 @@ private:
     QUrl panelBaseURL() const;
     QNetworkAccessManager *panelNetwork();
     void readLiveOutputFormat();
+    /// Reads the M3U line's playlist and publishes its groups and channels.
+    QCoro::Task<bool> loadPlaylist(XtreamCreds line);
+    /// Where the line's playlist copy is kept: named by a hash, never by the address.
+    static QString playlistCacheDirectory(const QString &address);
     void rememberLiveOutputFormat(const QString &format);
 
     SettingsStore &m_settings;
     CredsStore m_credsStore;
     std::optional<QString> m_liveFormat;
     std::optional<XtreamCreds> m_creds;
+    /// An M3U line's channels as read from its playlist; null for an Xtream line.
+    std::shared_ptr<const M3uLineup> m_lineup;
+    QString m_lineupPlaylist;
+    /// The guide addresses the playlist's header names.
+    QStringList m_playlistGuides;
     QList<Category> m_categories;
     QList<LiveStream> m_streams;
     std::optional<QString> m_selectedCategory;

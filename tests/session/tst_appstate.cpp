@@ -95,6 +95,51 @@ private Q_SLOTS:
         QCOMPARE(count("login") + count("get_live_streams"), 0);
     }
 
+    // An M3U line: the playlist's channels fill the live lists, the address (which
+    // carries the account) is kept in the keychain, and nothing asks for films.
+    void playlistLineLoadsItsChannels()
+    {
+        auto s = makeState();
+        const QString address = demoHost() + QStringLiteral("/get.php?username=demo&password=pw%20&type=m3u_plus");
+        run(s->loginPlaylist(QStringLiteral(" ") + address, {QStringLiteral("http://epg.example/1.xml")}));
+        QVERIFY2(!s->errorText(), qPrintable(s->errorTextValue()));
+        QVERIFY(s->creds() && s->creds()->isPlaylist());
+        QCOMPARE(s->creds()->playlist, address);
+        QCOMPARE(s->creds()->guides, QStringList{QStringLiteral("http://epg.example/1.xml")});
+        QCOMPARE(XtreamCreds::fromJson(m_keychain->string(kKey).value_or(QString()).toUtf8()), s->creds());
+        QCOMPARE(s->streams().size(), m_demo->options().channels);
+        QVERIFY(!s->categories().isEmpty());
+        const QUrl first = s->liveAddress(s->streams().first());
+        QVERIFY(first.toString().startsWith(demoHost() + QStringLiteral("/live/")));
+        // The playlist's own guide comes first.
+        QVERIFY(s->xmltvURLStringValue().startsWith(demoHost() + QStringLiteral("/xmltv.php")));
+
+        m_demo->resetRequestCounts();
+        run(s->loadVod(std::nullopt));
+        QCOMPARE(QCoro::waitFor(s->loadSeries(std::nullopt)).size(), 0);
+        QVERIFY(s->vodStreams().isEmpty());
+        QCOMPARE(count("get_vod_streams") + count("get_series") + count("login"), 0);
+
+        // A new run finds the line and reads the playlist again when asked.
+        auto next = makeState();
+        QVERIFY(next->creds() && next->creds()->isPlaylist());
+        QVERIFY(next->streams().isEmpty());
+        run(next->load());
+        QCOMPARE(next->streams().size(), m_demo->options().channels);
+        QCOMPARE(next->liveAddress(next->streams().first()), first);
+    }
+
+    void playlistThatDoesNotReadStoresNothing()
+    {
+        auto s = makeState();
+        run(s->loginPlaylist(demoHost() + QStringLiteral("/get.php?username=demo&password=falsch"), {}));
+        QCOMPARE(s->errorTextValue(), QStringLiteral("Playlist nicht erreichbar."));
+        QVERIFY(!s->hasCreds());
+        QVERIFY(!m_keychain->string(kKey));
+        run(s->loginPlaylist(QStringLiteral("   "), {}));
+        QCOMPARE(s->errorTextValue(), QStringLiteral("Bitte eine Playlist-Adresse oder Datei angeben."));
+    }
+
     void refusedOrFailedLoginStoresNothing_data()
     {
         QTest::addColumn<QByteArray>("answer"); // empty: the demo provider with a wrong password
