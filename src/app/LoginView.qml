@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Orvanta.App
 import Orvanta.Platform
@@ -9,7 +10,8 @@ import Orvanta.Session
 import Orvanta.Platform
 
 // The login screen: the provider's address and account, typed or prefilled
-// from the command line. Logging in is AppState's work; this screen only
+// from the command line, or an M3U playlist (an address or a file) with
+// optional guide addresses. Logging in is AppState's work; this screen only
 // enables the button, shows the progress and the error.
 Page {
     id: login
@@ -22,25 +24,49 @@ Page {
     property alias host: hostField.text
     property alias username: userField.text
     property alias password: passwordField.text
+    /// "M3U-Playlist" chosen instead of an Xtream account.
+    property bool playlistMode: false
+    property alias playlist: playlistField.text
+    property alias guideAddresses: guidesField.text
     property bool showPairing: false
     /// The form keeps a readable width on a wide window, centred.
     readonly property real formWidth: Math.min(width - 2 * Theme.padding, Theme.formMaxWidth)
 
     // The text as typed counts: a field holding only a blank is filled.
-    readonly property bool canConnect: host.length > 0 && username.length > 0
-                                       && password.length > 0 && !app.isLoading
+    readonly property bool canConnect: !app.isLoading
+                                       && (playlistMode ? playlist.trim().length > 0
+                                                        : host.length > 0 && username.length > 0 && password.length > 0)
 
     /// Fills the form (the tour and tests use it).
     function fill(newHost, newUser, newPassword) {
+        playlistMode = false
         host = newHost
         username = newUser
         password = newPassword
     }
 
+    /// Fills the playlist form and shows it (the tour and tests use it).
+    function fillPlaylist(address, guides) {
+        playlistMode = true
+        playlist = address
+        guideAddresses = guides
+    }
+
     function submit() {
         if (!canConnect)
             return
-        app.startLogin(host, username, password)
+        if (playlistMode)
+            app.startLoginPlaylist(playlist, guideAddresses)
+        else
+            app.startLogin(host, username, password)
+    }
+
+    function setPlaylistMode(on) {
+        playlistMode = on
+        if (on)
+            playlistField.forceActiveFocus()
+        else
+            hostField.forceActiveFocus()
     }
 
     Component.onCompleted: {
@@ -104,14 +130,70 @@ Page {
             width: login.formWidth
             spacing: Theme.spacing
 
+            TabBar {
+                id: modeBar
+                objectName: "loginModeBar"
+                Layout.fillWidth: true
+                currentIndex: login.playlistMode ? 1 : 0
+                background: Rectangle { color: Theme.background }
+                TabButton {
+                    objectName: "modeXtream"
+                    text: "Xtream-Zugang"
+                    onClicked: login.setPlaylistMode(false)
+                }
+                TabButton {
+                    objectName: "modeM3u"
+                    text: "M3U-Playlist"
+                    onClicked: login.setPlaylistMode(true)
+                }
+            }
+
             Label {
-                text: "Panel-Zugang"
+                text: login.playlistMode ? "Playlist" : "Panel-Zugang"
                 font.pixelSize: Theme.footnote
                 color: Theme.textSecondary
                 leftPadding: Theme.padding
             }
 
             SectionBox {
+                objectName: "playlistSection"
+                visible: login.playlistMode
+                FormField {
+                    id: playlistField
+                    objectName: "playlistField"
+                    onAccepted: login.submit()
+                    placeholderText: "http://anbieter.de/get.php?… oder Pfad"
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    // The address usually carries the account: it is not shown to onlookers.
+                    echoMode: activeFocus || text.length === 0 ? TextInput.Normal : TextInput.Password
+                }
+                Separator {}
+                ItemDelegate {
+                    id: chooseFileButton
+                    objectName: "chooseFileButton"
+                    Layout.fillWidth: true
+                    implicitHeight: Theme.rowHeight
+                    onClicked: fileDialog.open()
+                    contentItem: Label {
+                        text: "Datei wählen …"
+                        font.pixelSize: Theme.body
+                        color: Theme.accent
+                        leftPadding: Theme.padding
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+                Separator {}
+                FormField {
+                    id: guidesField
+                    objectName: "guidesField"
+                    onAccepted: login.submit()
+                    placeholderText: "EPG-Adressen (optional)"
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                }
+            }
+
+            SectionBox {
+                visible: !login.playlistMode
                 FormField {
                     id: hostField
                     objectName: "hostField"
@@ -141,7 +223,9 @@ Page {
 
             Label {
                 Layout.fillWidth: true
-                text: "Der Player enthält keine Senderliste. Er verbindet sich ausschließlich mit dem Panel, dessen Zugang du hier einträgst."
+                text: login.playlistMode
+                      ? "Mehrere EPG-Adressen durch Leerzeichen oder Komma trennen. Die Adresse der Playlist wird wie ein Passwort im Schlüsselbund gespeichert."
+                      : "Der Player enthält keine Senderliste. Er verbindet sich ausschließlich mit dem Panel, dessen Zugang du hier einträgst."
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.footnote
                 color: Theme.textSecondary
@@ -233,6 +317,17 @@ Page {
                     }
                 }
             }
+        }
+    }
+
+    FileDialog {
+        id: fileDialog
+        objectName: "playlistFileDialog"
+        title: "Playlist wählen"
+        nameFilters: ["M3U-Playlists (*.m3u *.m3u8 *.m3u.gz *.txt)", "Alle Dateien (*)"]
+        onAccepted: {
+            login.playlist = decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, ""))
+            playlistField.forceActiveFocus()
         }
     }
 

@@ -18,6 +18,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUrlQuery>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -490,6 +491,20 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
                       c.invoke(QStringLiteral("loginView"), "submit");
                   },
                   .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("errorLabel")); }});
+    // The playlist form, filled with the provider's own playlist address.
+    steps.append({.name = QStringLiteral("login-m3u"),
+                  .applies = [hasLogin, onLogin](const TourContext &c) { return hasLogin && onLogin(c); },
+                  .enter = [=](const TourContext &c) {
+                      QUrl playlist(server.trimmed() + QStringLiteral("/get.php"));
+                      QUrlQuery query;
+                      query.addQueryItem(QStringLiteral("username"), user);
+                      query.addQueryItem(QStringLiteral("password"), password);
+                      query.addQueryItem(QStringLiteral("type"), QStringLiteral("m3u_plus"));
+                      playlist.setQuery(query);
+                      c.invoke(QStringLiteral("loginView"), "fillPlaylist",
+                               {playlist.toString(), server.trimmed() + QStringLiteral("/epg2.xml")});
+                  },
+                  .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("playlistSection")); }});
     appendPairingSteps(steps, launch);
     steps.append({.name = QStringLiteral("tab-live"),
                   .applies = [hasLogin, onLogin](const TourContext &c) {

@@ -20,6 +20,8 @@ Item {
         function init() {
             appState.logout()
             view.fill("", "", "")
+            view.fillPlaylist("", "")
+            view.playlistMode = false
         }
 
         function button() { return findChild(view, "connectButton") }
@@ -62,6 +64,35 @@ Item {
             verify(findChild(view, "connectBusy").visible)
             tryCompare(appState, "isLoading", false, 10000)
             verify(appState.hasCreds)
+        }
+
+        // The playlist mode: chosen by mouse, needs only the address, and logs in
+        // to the demo provider's playlist with Enter.
+        function test_playlistModeLogsInWithTheAddressOnly() {
+            mouseClick(findChild(view, "modeM3u"))
+            verify(view.playlistMode)
+            verify(findChild(view, "playlistSection").visible)
+            verify(!findChild(view, "hostField").visible)
+            verify(!button().enabled)
+            const field = findChild(view, "playlistField")
+            tryCompare(field, "activeFocus", true)
+            view.playlist = demoUrl + "/get.php?username=demo&password=demo&type=m3u_plus"
+            verify(button().enabled)
+            keyClick(Qt.Key_Return)
+            tryCompare(appState, "hasCreds", true, 10000)
+            verify(appState.creds.isPlaylist)
+            tryCompare(appState, "isLoading", false, 10000)
+            verify(appState.streamCount > 0)
+            // The address is not shown once the field is left.
+            mouseClick(findChild(view, "guidesField"))
+            compare(field.echoMode, TextInput.Password)
+        }
+
+        function test_playlistThatDoesNotReadShowsWhy() {
+            view.fillPlaylist(demoUrl + "/get.php?username=demo&password=falsch", "")
+            mouseClick(button())
+            tryCompare(findChild(view, "errorLabel"), "text", "Playlist nicht erreichbar.", 10000)
+            verify(!appState.hasCreds)
         }
     }
 }
