@@ -211,7 +211,8 @@ Page {
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: "Keine Serien"
+            objectName: "seriesEmptyText"
+            text: root.appState.creds.isPlaylist ? "Diese Playlist enthält keine Serien." : "Keine Serien"
             color: Theme.textPrimary
             font.pixelSize: Theme.title3
             font.weight: Font.DemiBold

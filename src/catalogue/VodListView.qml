@@ -182,10 +182,24 @@ Page {
         }
     }
 
+    Label {
+        objectName: "playlistWithoutFilms"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 60
+        width: parent.width - 2 * Theme.padding
+        visible: root.appState.creds.isPlaylist
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: "Diese Playlist enthält keine Filme."
+        color: Theme.textSecondary
+        font.pixelSize: Theme.title3
+    }
+
     PosterGrid {
         id: grid
         anchors.fill: parent
-        visible: !films.showsProgress
+        visible: !films.showsProgress && !root.appState.creds.isPlaylist
         model: films
         placeholderSymbol: "film"
         onActivated: index => root.openFilm(index)
