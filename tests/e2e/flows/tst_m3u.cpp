@@ -1,0 +1,47 @@
+#include "demo-provider/democatalogue.h"
+#include "demo-provider/demoprovider.h"
+#include "e2eapp.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+/// An M3U line from the login screen: the playlist mode chosen by mouse, the
+/// provider's playlist address typed and Enter; the Live tab lists the
+/// playlist's channels under their own titles, one plays, and the Filme tab
+/// says that a playlist has no films.
+class M3uLineFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void logsInWithAPlaylistAndPlays()
+    {
+        E2eApp app;
+        QVERIFY(app.start(app.demoArguments()));
+        QVERIFY(app.waitShown(QStringLiteral("loginView")));
+        QVERIFY(app.clickItem(QStringLiteral("modeM3u")));
+        QVERIFY(app.clickItem(QStringLiteral("playlistField")));
+        app.typeText(app.provider().baseUrl().toString()
+                     + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus"));
+        app.pressKey(Qt::Key_Return);
+        QVERIFY(app.waitShown(QStringLiteral("tabScreen")));
+
+        // The third entry carries no country prefix: its title is the channel's name.
+        const DemoCatalogue::Channel c = app.provider().catalogue().channel(2);
+        const QString title = c.name.isEmpty() ? c.displayName : c.name;
+        QVERIFY(app.clickOn([&] { return app.channelRow(title); }, title));
+        QVERIFY(app.waitShown(QStringLiteral("playerView")));
+        QVERIFY(app.waitBanner(title));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+        app.pressKey(Qt::Key_Escape);
+        QVERIFY(app.waitGone(QStringLiteral("playerView")));
+
+        QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
+        QVERIFY(app.waitText(QStringLiteral("Diese Playlist enthält keine Filme.")));
+        QVERIFY(app.clickItem(QStringLiteral("railButtonSerien")));
+        QVERIFY(app.waitText(QStringLiteral("Diese Playlist enthält keine Serien.")));
+    }
+};
+
+E2E_FLOW("m3u_line", M3uLineFlow)
+#include "tst_m3u.moc"
