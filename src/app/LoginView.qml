@@ -47,6 +47,8 @@ Page {
 
     /// Fills the playlist form and shows it (the tour and tests use it).
     function fillPlaylist(address, guides) {
+        if (!playlistMode)
+            app.clearError()
         playlistMode = true
         playlist = address
         guideAddresses = guides
@@ -62,6 +64,9 @@ Page {
     }
 
     function setPlaylistMode(on) {
+        // A message about the other form's attempt does not belong to this one.
+        if (on !== playlistMode)
+            app.clearError()
         playlistMode = on
         if (on)
             playlistField.forceActiveFocus()

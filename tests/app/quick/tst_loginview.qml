@@ -93,6 +93,10 @@ Item {
             mouseClick(button())
             tryCompare(findChild(view, "errorLabel"), "text", "Playlist nicht erreichbar.", 10000)
             verify(!appState.hasCreds)
+            // The other form starts without the message about this one.
+            mouseClick(findChild(view, "modeXtream"))
+            verify(!findChild(view, "errorSection").visible)
+            tryCompare(findChild(view, "hostField"), "activeFocus", true)
         }
     }
 }
