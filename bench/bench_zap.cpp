@@ -239,7 +239,7 @@ std::vector<Peer> peers()
         out.push_back({QStringLiteral("mpv"), QStringLiteral("mpv"),
                        {QStringLiteral("--no-config"), QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
                         QStringLiteral("--msg-level=all=info"), QStringLiteral("--")},
-                       "VO: [null]"});
+                       "VO: [null]", false, {}});
     if (!QStandardPaths::findExecutable(QStringLiteral("cvlc")).isEmpty()) {
         // The user id, not HOME or USER: an isolated run sets both to its own.
         const bool root = ::geteuid() == 0;
@@ -247,7 +247,7 @@ std::vector<Peer> peers()
                        {QStringLiteral("-I"), QStringLiteral("dummy"), QStringLiteral("--no-one-instance"),
                         QStringLiteral("--vout=vdummy"), QStringLiteral("--aout=dummy"), QStringLiteral("-vv"),
                         QStringLiteral("--")},
-                       "Received first picture", root});
+                       "Received first picture", root, {}});
     }
     if (!QStandardPaths::findExecutable(QStringLiteral("ffplay")).isEmpty())
         out.push_back({QStringLiteral("ffplay"), QStringLiteral("ffplay"),

@@ -1,6 +1,7 @@
 #include "accountmodel.h"
 
 #include "platform/keychainstore.h"
+#include "platform/redact.h"
 
 #include "buildinfo.h"
 #include "guide/xmltvepg.h"
@@ -153,12 +154,21 @@ void AccountModel::setPanelConfig(PanelConfig *config)
 
 QString AccountModel::panelAddress() const
 {
-    return m_app && m_app->creds() ? m_app->creds()->normalizedHost() : kNoValue;
+    if (!m_app || !m_app->creds())
+        return kNoValue;
+    const XtreamCreds &line = *m_app->creds();
+    if (!line.isPlaylist())
+        return line.normalizedHost();
+    // A playlist address usually carries the account: shown with it masked.
+    const QUrl url = QUrl::fromUserInput(line.playlist, QString(), QUrl::AssumeLocalFile);
+    return url.isLocalFile() ? url.toLocalFile() : redact(url);
 }
 
 QString AccountModel::userName() const
 {
-    return m_app && m_app->creds() ? m_app->creds()->username : kNoValue;
+    if (!m_app || !m_app->creds())
+        return kNoValue;
+    return m_app->creds()->isPlaylist() ? QStringLiteral("M3U-Playlist") : m_app->creds()->username;
 }
 
 void AccountModel::setPinMessage(const QString &message)

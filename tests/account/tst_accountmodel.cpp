@@ -271,6 +271,21 @@ private Q_SLOTS:
         m_model->setResume(nullptr);
     }
 
+    // A playlist line shows its address with the account masked, and no user name.
+    void playlistLineShown()
+    {
+        XtreamCreds playlist;
+        playlist.playlist = QStringLiteral("http://tv.example/get.php?username=anna&password=geheim&type=m3u_plus");
+        m_app->switchLine(playlist);
+        QVERIFY(!m_model->panelAddress().contains(QStringLiteral("geheim")));
+        QVERIFY(m_model->panelAddress().startsWith(QStringLiteral("http://tv.example/get.php")));
+        QCOMPARE(m_model->userName(), QStringLiteral("M3U-Playlist"));
+        playlist.playlist = QStringLiteral("/home/anna/tv.m3u");
+        m_app->switchLine(playlist);
+        QCOMPARE(m_model->panelAddress(), QStringLiteral("/home/anna/tv.m3u"));
+        m_app->switchLine(std::nullopt);
+    }
+
     // The panel server's address: refused with the reason, stored for the
     // next requests, and the note while --panel-url decides this run.
     void panelAddress()
