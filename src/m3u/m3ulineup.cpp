@@ -43,12 +43,8 @@ M3uLineup M3uLineup::from(const M3uPlaylist &playlist)
         s.epg_channel_id = present(playlist.tvgId(i));
         s.category_id = groupId(e.group);
         s.num = e.chno >= 0 ? qint64(e.chno) : qint64(i + 1);
-        // A catch-up mode without days still keeps an archive: the day every archive has.
-        if (!playlist.utf8(i, M3uPlaylist::CatchupMode).empty()) {
-            s.tv_archive = 1;
-            if (e.catchupDays > 0)
-                s.tv_archive_duration = e.catchupDays;
-        }
+        // The archive stays unmarked until replays build the playlist's own catch-up
+        // addresses: an Xtream archive address would not play. Address keeps what they need.
         out.m_streams.append(std::move(s));
 
         Address a;
@@ -60,6 +56,7 @@ M3uLineup M3uLineup::from(const M3uPlaylist &playlist)
         a.catchupMode = playlist.text(i, M3uPlaylist::CatchupMode);
         a.catchupSource = playlist.text(i, M3uPlaylist::CatchupSource);
         a.shiftMinutes = e.shiftMinutes;
+        a.catchupDays = e.catchupDays;
         out.m_addresses.push_back(std::move(a));
     }
     return out;

@@ -26,6 +26,7 @@ public:
         QString catchupMode;
         QString catchupSource;
         int shiftMinutes = 0;
+        int catchupDays = -1; ///< -1 when the playlist does not say
     };
 
     /// The id of the group of entries without `group-title`.

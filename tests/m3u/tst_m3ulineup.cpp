@@ -50,8 +50,8 @@ private slots:
         QCOMPARE(c.categoryIdText(), l.categories().at(2).category_id);
         QCOMPARE(l.streams().at(1).categoryIdText(), M3uLineup::ungroupedId());
         QVERIFY(!l.streams().at(1).epg_channel_id.has_value());
-        // The header's catch-up mode gives every channel an archive of at least a day.
-        QCOMPARE(l.streams().at(0).archiveDays(), 1);
+        // The header's catch-up mode reaches every channel.
+        QCOMPARE(l.address(1)->catchupMode, QStringLiteral("default"));
 
         // Relative addresses resolve against the playlist's own.
         QCOMPARE(l.address(4)->url, QUrl(QStringLiteral("http://tv.example/d.ts")));
@@ -59,7 +59,7 @@ private slots:
         QVERIFY(!l.address(5));
     }
 
-    void playerOptionsAndArchiveTravel()
+    void playerOptionsAndCatchupAttributes()
     {
         const M3uLineup l = lineup("#EXTM3U\n"
                                    "#EXTINF:-1 catchup=\"shift\" catchup-days=\"3\" tvg-shift=\"-1\",Kanal A\n"
@@ -67,10 +67,10 @@ private slots:
                                    "#EXTVLCOPT:http-referrer=http://portal.example/\n"
                                    "http://tv.example/a.m3u8\n"
                                    "#EXTINF:-1,Kanal B\nhttp://tv.example/b.m3u8\n");
-        QCOMPARE(l.streams().at(0).archiveDays(), 3);
-        QVERIFY(!l.streams().at(1).hasArchive());
         const auto a = l.address(1);
         QVERIFY(a);
+        QCOMPARE(a->catchupDays, 3);
+        QCOMPARE(l.address(2)->catchupDays, -1);
         QCOMPARE(a->userAgent, QByteArray("Box/1.0"));
         QCOMPARE(a->referrer, QByteArray("http://portal.example/"));
         QCOMPARE(a->catchupMode, QStringLiteral("shift"));
