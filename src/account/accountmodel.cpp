@@ -5,6 +5,7 @@
 
 #include "buildinfo.h"
 #include "guide/xmltvepg.h"
+#include "m3u/m3uloader.h"
 #include "offline/downloadsstore.h"
 #include "offline/recorder.h"
 #include "panel/panelconfig.h"
@@ -160,7 +161,7 @@ QString AccountModel::panelAddress() const
     if (!line.isPlaylist())
         return line.normalizedHost();
     // A playlist address usually carries the account: shown with it masked.
-    const QUrl url = QUrl::fromUserInput(line.playlist, QString(), QUrl::AssumeLocalFile);
+    const QUrl url = M3uLoader::addressUrl(line.playlist);
     return url.isLocalFile() ? url.toLocalFile() : redact(url);
 }
 

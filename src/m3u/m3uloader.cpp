@@ -59,13 +59,18 @@ QString M3uLoader::staleText(const QString &cachePath)
         .arg(QFileInfo(cachePath).lastModified().toLocalTime().toString(QStringLiteral("dd.MM.yyyy")));
 }
 
+QUrl M3uLoader::addressUrl(const QString &address)
+{
+    return QUrl::fromUserInput(address.trimmed(), QDir::currentPath(), QUrl::AssumeLocalFile);
+}
+
 QCoro::Task<M3uLoader::Loaded> M3uLoader::load(QString address)
 {
     // Everything the coroutine keeps across a suspension lives at function scope, and
     // awaited futures are named: g++ 12 loses block-scoped locals of a coroutine frame.
     QPointer<M3uLoader> self(this);
     Loaded out;
-    const QUrl url = QUrl::fromUserInput(address.trimmed(), QDir::currentPath(), QUrl::AssumeLocalFile);
+    const QUrl url = addressUrl(address);
     const bool local = url.isLocalFile();
     const bool network = url.scheme() == u"http" || url.scheme() == u"https";
     const QString copy = cachePathIn(m_cacheDirectory);

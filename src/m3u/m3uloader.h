@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -33,6 +34,8 @@ public:
 
     /// `address`: an http(s) address or a local file (path or file: URL).
     QCoro::Task<Loaded> load(QString address);
+    /// How `address` is read: a local file (relative paths from the working folder) or a URL.
+    static QUrl addressUrl(const QString &address);
 
     static QString unreachableText() { return QStringLiteral("Playlist nicht erreichbar."); }
     static QString unreadableText() { return QStringLiteral("Playlist konnte nicht gelesen werden."); }

@@ -1,7 +1,6 @@
 #include "appstate.h"
 
 #include "m3u/m3uloader.h"
-#include "platform/apppaths.h"
 
 #include "panel/panelclient.h"
 #include "panel/panelconfig.h"
