@@ -68,3 +68,13 @@ std::optional<M3uLineup::Address> M3uLineup::address(qint64 streamId) const
         return std::nullopt;
     return m_addresses[size_t(streamId - 1)];
 }
+
+QHash<QUrl, StreamHeaders::Headers> M3uLineup::headerBook() const
+{
+    QHash<QUrl, StreamHeaders::Headers> book;
+    for (const Address &a : m_addresses) {
+        if (!a.userAgent.isEmpty() || !a.referrer.isEmpty())
+            book.insert(a.url, {a.userAgent, a.referrer});
+    }
+    return book;
+}

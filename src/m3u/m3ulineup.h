@@ -1,6 +1,7 @@
 #pragma once
 
 #include "m3uplaylist.h"
+#include "platform/streamheaders.h"
 #include "xtream/category.h"
 #include "xtream/livestream.h"
 
@@ -40,6 +41,8 @@ public:
     const QList<LiveStream> &streams() const { return m_streams; }
     /// The address of the channel with `streamId`; none for an id the playlist does not hold.
     std::optional<Address> address(qint64 streamId) const;
+    /// The addresses whose `#EXTVLCOPT` lines ask for a user agent or referrer.
+    QHash<QUrl, StreamHeaders::Headers> headerBook() const;
 
 private:
     QList<Category> m_categories;

@@ -4,6 +4,7 @@
 #include "offline/remuxcopy.h"
 
 #include "platform/logging.h"
+#include "platform/streamheaders.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -230,6 +231,14 @@ void RemuxJob::run(QByteArray source, QByteArray output, qint64 minimumBitrate,
     // playlist cannot point the reader at local files or other protocols.
     inOpts.set("protocol_whitelist", "http,https,tcp,tls,crypto");
     inOpts.set("rw_timeout", "15000000");
+    // A playlist channel's own user agent and referrer; the HLS reader hands
+    // them on to its segment requests.
+    if (const auto headers = StreamHeaders::forUrl(QUrl::fromEncoded(source))) {
+        if (!headers->userAgent.isEmpty())
+            inOpts.set("user_agent", headers->userAgent.constData());
+        if (!headers->referrer.isEmpty())
+            inOpts.set("referer", headers->referrer.constData());
+    }
     int err = avformat_open_input(&raw, source.constData(), nullptr, inOpts.ptr());
     if (err < 0) {
         result.gaveUp = guard.gaveUpWith().has_value();

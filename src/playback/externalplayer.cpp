@@ -1,4 +1,5 @@
 #include "externalplayer.h"
+#include "platform/streamheaders.h"
 
 #include "platform/logging.h"
 #include "platform/settingsstore.h"
@@ -139,7 +140,15 @@ std::optional<std::pair<QString, QStringList>> ExternalPlayer::aufruf(const QUrl
     const QString name = programm();
     if (name.isEmpty())
         return std::nullopt;
-    const auto args = argumente(name == kMpv ? Programm::Mpv : Programm::Vlc, url, titel, appKopfzeilen());
+    // A playlist channel's own headers stand in for the app's.
+    Kopfzeilen kopfzeilen = appKopfzeilen();
+    if (const auto eigene = StreamHeaders::forUrl(url)) {
+        if (!eigene->userAgent.isEmpty())
+            kopfzeilen.userAgent = QString::fromUtf8(eigene->userAgent);
+        if (!eigene->referrer.isEmpty())
+            kopfzeilen.referrer = QString::fromUtf8(eigene->referrer);
+    }
+    const auto args = argumente(name == kMpv ? Programm::Mpv : Programm::Vlc, url, titel, kopfzeilen);
     if (!args)
         return std::nullopt;
     return std::pair{pfad(name), *args};

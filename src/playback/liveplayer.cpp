@@ -3,6 +3,7 @@
 #include "platform/heaptrim.h"
 #include "platform/logging.h"
 #include "qtsystemplayer.h"
+#include "platform/streamheaders.h"
 #include "vlcframesink.h"
 
 #include <QRegularExpression>
@@ -136,6 +137,12 @@ void LivePlayer::start()
     wiederverbindungBeenden();
     m_hatGespielt = false;
     m_letztePosition = -1;
+    // The system player sends no headers of our choosing: a channel that asks
+    // for its own user agent or referrer goes straight to libVLC.
+    if (!m_nutzeVlc && m_streamUrl.isValid() && StreamHeaders::forUrl(m_streamUrl)) {
+        m_nutzeVlc = true;
+        emit nutzeVlcChanged();
+    }
     if (!m_streamUrl.isValid() || m_streamUrl.isEmpty()) {
         setErrorText(QStringLiteral("Ungültige Stream-Adresse."));
     } else if (m_nutzeVlc) {

@@ -1,4 +1,5 @@
 #include "vlcplayback.h"
+#include "platform/streamheaders.h"
 
 #include "platform/logging.h"
 #include "vlcframesink.h"
@@ -306,6 +307,13 @@ void VlcPlayback::load(const QUrl &url, double startAt)
     libvlc_media_add_option(media.get(), ":network-caching=1500");
     libvlc_media_add_option(media.get(), ":clock-jitter=0");
     libvlc_media_add_option(media.get(), ":clock-synchro=0");
+    // A playlist channel may ask for its own user agent or referrer.
+    if (const auto headers = StreamHeaders::forUrl(url)) {
+        if (!headers->userAgent.isEmpty())
+            libvlc_media_add_option(media.get(), (":http-user-agent=" + headers->userAgent).constData());
+        if (!headers->referrer.isEmpty())
+            libvlc_media_add_option(media.get(), (":http-referrer=" + headers->referrer).constData());
+    }
     // Setting a new media stops the one before, which waits for its pending read.
     onLane([p = m_player.get(), sink = m_sink.get(),
             m = std::shared_ptr<libvlc_media_t>(media.release(), &libvlc_media_release)] {

@@ -9,6 +9,7 @@
 #include "platform/keychainstore.h"
 #include "platform/logging.h"
 #include "platform/settingsstore.h"
+#include "platform/streamheaders.h"
 #include "xtream/accountstatus.h"
 #include "xtream/streamaddresses.h"
 #include "xtream/xtreamclient.h"
@@ -90,6 +91,7 @@ void AppState::setCreds(const std::optional<XtreamCreds> &creds)
         m_lineup.reset();
         m_lineupPlaylist.clear();
         m_playlistGuides.clear();
+        StreamHeaders::clear();
     }
     lineChanged();
     readLiveOutputFormat();
@@ -258,6 +260,7 @@ QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
     m_playlistGuides = loaded.playlist->guideUrls();
     m_lineup = lineup;
     m_lineupPlaylist = line.playlist;
+    StreamHeaders::replace(lineup->headerBook());
     setCategories(lineup->categories());
     setStreams(lineup->streams());
     if (!loaded.message.isEmpty())

@@ -76,6 +76,11 @@ private slots:
         QCOMPARE(a->catchupMode, QStringLiteral("shift"));
         QCOMPARE(a->shiftMinutes, -60);
         QVERIFY(l.address(2)->userAgent.isEmpty());
+        // Only the channel that asks for headers is booked for the players.
+        const auto book = l.headerBook();
+        QCOMPARE(book.size(), 1);
+        QCOMPARE(book.value(QUrl(QStringLiteral("http://tv.example/a.m3u8"))),
+                 (StreamHeaders::Headers{"Box/1.0", "http://portal.example/"}));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "demo-provider/demoprovider.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
@@ -72,8 +73,9 @@ void TstRecorder::recordingLandsInAufnahmen()
     recorder.start(m_hls.vodUrl(), "Sport");
     QCOMPARE(recorder.currentTitle(), QString("News 24/7"));
 
-    QTest::qWait(6000);
-    QVERIFY(recorder.recordedSeconds() > 2);
+    // Wait for what arrived, not for a fixed time: under a sanitizer on a loaded
+    // machine the first segments can take several seconds to come in.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedSeconds() > 4, 40000);
     recorder.stop();
     QVERIFY(!recorder.isRecording());
     QVERIFY(recorder.currentTitle().isEmpty());
@@ -235,17 +237,21 @@ void TstRecorder::recordingGoesOnAcrossTwoOutages()
     const QUrl live = m_provider.baseUrl().resolved(QUrl("/live/demo/demo/10005.m3u8"));
     m_provider.setOutages(*OutageSchedule::parse("outage=3+3/8*2"));
     recorder.start(live, "Kanal");
+    QElapsedTimer sinceSchedule;
+    sinceSchedule.start();
     // Both outages over (at 6 s and 14 s) and a few seconds recorded after the second.
-    QTest::qWait(18000);
+    // Waited for by what arrives, so a slow machine only takes longer.
+    const QRegularExpression goesOn(QStringLiteral(R"(^Verbindung wieder da – die Aufnahme läuft weiter \(Lücke von \d+ s\)\.$)"));
+    QTRY_VERIFY_WITH_TIMEOUT(!said.filter(goesOn).isEmpty(), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(sinceSchedule.elapsed() > 15000, 30000);
+    const double afterSecondGap = recorder.recordedSeconds();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.recordedSeconds() > afterSecondGap + 2, 40000);
     QVERIFY(recorder.isRecording());
     recorder.stop();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.message().startsWith("Aufnahme gespeichert: "), 10000);
     const QRegularExpression saved(QStringLiteral(
         R"(^Aufnahme gespeichert: Kanal \(2 Lücken nach Verbindungsabbrüchen: \d+ s, \d+ s, zusammen \d+ s\)$)"));
     QVERIFY2(saved.match(recorder.message()).hasMatch(), qPrintable(recorder.message()));
-    // While it ran, the user was told after each gap that it goes on.
-    const QRegularExpression goesOn(QStringLiteral(R"(^Verbindung wieder da – die Aufnahme läuft weiter \(Lücke von \d+ s\)\.$)"));
-    QVERIFY2(!said.filter(goesOn).isEmpty(), qPrintable(said.join(" | ")));
 
     // One file, longer than any stretch between the outages.
     QCOMPARE(QDir(aufnahmen()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Kanal.movpkg"});

@@ -1,5 +1,7 @@
 #include "platform/settingsstore.h"
 #include "playback/externalplayer.h"
+#include "playback/vlcinstance.h"
+#include "platform/streamheaders.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,6 +114,28 @@ private slots:
         else
             QVERIFY(!player.oeffnen(QUrl(QStringLiteral("http://p.example/live/a/b/1.m3u8")), QStringLiteral("X")));
         QCOMPARE(fehler.count(), programm.isEmpty() ? 1 : 0);
+    }
+
+    // A playlist channel's own headers go to the external player in place of the
+    // app's; one with a line break would add a header of the playlist's choosing.
+    void playlistHeadersStandInForTheApps()
+    {
+        const QUrl own(QStringLiteral("http://p.example/live/own.m3u8"));
+        const QUrl broken(QStringLiteral("http://p.example/live/broken.m3u8"));
+        StreamHeaders::replace({{own, {"Kiosk/2", "http://r.example/"}},
+                                {broken, {"Kiosk/2\r\nCookie: x", QByteArray()}}});
+        SettingsStore settings(m_dir.filePath(QStringLiteral("headers.json")));
+        ExternalPlayer player(&settings, nullptr, [](const QString &name) { return QStringLiteral("/usr/bin/") + name; });
+        const auto call = player.aufruf(own, QStringLiteral("X"));
+        QVERIFY(call);
+        QVERIFY(call->second.contains(QStringLiteral("--user-agent=Kiosk/2")));
+        QVERIFY(call->second.contains(QStringLiteral("--referrer=http://r.example/")));
+        const auto plain = player.aufruf(broken, QStringLiteral("X"));
+        QVERIFY(plain);
+        QVERIFY(plain->second.contains(QStringLiteral("--user-agent=") + QString::fromLatin1(VlcInstance::kHttpUserAgent)));
+        QVERIFY(!plain->second.join(u' ').contains(QStringLiteral("Cookie")));
+        StreamHeaders::clear();
+        QVERIFY(!StreamHeaders::forUrl(own));
     }
 
     void choiceIsStored()

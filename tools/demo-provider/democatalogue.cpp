@@ -391,7 +391,14 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
         attr("tvg-chno", QString::number(i + 1));
         attr("group-title", c.genre < 0 ? QString() : DemoSchedule::genreName(c.genre));
         out += ',' + title.toUtf8() + '\n';
-        out += base.toUtf8() + "/live/" + QUrl::toPercentEncoding(user) + '/' + QUrl::toPercentEncoding(password) + '/'
+        // The second channel, as some providers do, only opens with the player
+        // identity the playlist names.
+        const bool guarded = i == 1;
+        if (guarded) {
+            out += "#EXTVLCOPT:http-user-agent=" + guardedUserAgent() + '\n';
+            out += "#EXTVLCOPT:http-referrer=" + guardedReferrer() + '\n';
+        }
+        out += base.toUtf8() + (guarded ? "/guarded" : "") + "/live/" + QUrl::toPercentEncoding(user) + '/' + QUrl::toPercentEncoding(password) + '/'
             + QByteArray::number(c.streamId) + ".m3u8\n";
     }
     return out;

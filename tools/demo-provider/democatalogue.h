@@ -101,6 +101,9 @@ public:
     /// real ones are: tvg-ids right, differently written, wrong or missing, decorated
     /// titles, the guide addresses in the header. `base` is the server's address.
     QByteArray m3uPlaylist(const QString &base, const QString &user, const QString &password) const;
+    /// The user agent and referrer the playlist's second channel must be opened with.
+    static QByteArray guardedUserAgent() { return "OrvantaDemo/1.0 (Playlist)"; }
+    static QByteArray guardedReferrer() { return "http://demo.orvanta.invalid/"; }
     /// A second guide under ids of its own, for the channels the provider's guide lacks.
     QByteArray secondXmltv() const;
 

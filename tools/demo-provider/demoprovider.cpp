@@ -34,6 +34,8 @@ struct DemoProvider::Request
     QString path;
     QUrlQuery query;
     QByteArray range;
+    QByteArray userAgent;
+    QByteArray referrer;
 };
 
 namespace {
@@ -417,6 +419,10 @@ void DemoProvider::handle(const QHttpServerRequest &request, QTcpSocket *socket)
     for (const auto &h : request.headers()) {
         if (h.first.compare("range", Qt::CaseInsensitive) == 0)
             r.range = h.second;
+        else if (h.first.compare("user-agent", Qt::CaseInsensitive) == 0)
+            r.userAgent = h.second;
+        else if (h.first.compare("referer", Qt::CaseInsensitive) == 0)
+            r.referrer = h.second;
     }
     if (m_outages && !m_sockets.contains(socket)) {
         m_sockets.removeAll(QPointer<QTcpSocket>());
@@ -440,6 +446,17 @@ void DemoProvider::serve(const Request &request, QTcpSocket *socket)
     const bool redirected = path.startsWith(u"/redirected/");
     if (redirected)
         path = path.mid(11);
+    // A channel the playlist opens with its own user agent and referrer
+    // (#EXTVLCOPT): served only to a client that sends both.
+    if (path.startsWith(u"/guarded/")) {
+        if (request.userAgent != DemoCatalogue::guardedUserAgent() || request.referrer != DemoCatalogue::guardedReferrer()) {
+            writeResponse(socket, 403, "text/html; charset=utf-8",
+                          htmlPage(QStringLiteral("403 Forbidden"), QStringLiteral("Zugriff verweigert.")), {},
+                          request.head);
+            return;
+        }
+        path = path.mid(8);
+    }
 
     QString action;
     const QStringList parts = path.split(u'/');

@@ -7,8 +7,9 @@
 
 /// An M3U line from the login screen: the playlist mode chosen by mouse, the
 /// provider's playlist address typed and Enter; the Live tab lists the
-/// playlist's channels under their own titles, one plays, and the Filme tab
-/// says that a playlist has no films.
+/// playlist's channels under their own titles, one plays, one that asks for its
+/// own player identity plays and records, and the Filme tab says that a
+/// playlist has no films.
 class M3uLineFlow : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,29 @@ private slots:
         QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
         app.pressKey(Qt::Key_Escape);
         QVERIFY(app.waitGone(QStringLiteral("playerView")));
+
+        // The second entry opens only with the user agent and referrer its
+        // #EXTVLCOPT lines name: it plays, and it records.
+        const DemoCatalogue::Channel guarded = app.provider().catalogue().channel(1);
+        const QString guardedName = guarded.name.isEmpty() ? guarded.displayName : guarded.name;
+        const QString guardedTitle = guardedName.startsWith(QStringLiteral("DE: ")) ? guardedName
+                                                                                     : QStringLiteral("|DE| ") + guardedName;
+        QVERIFY(app.clickOn([&] { return app.channelRow(guardedTitle); }, guardedTitle));
+        QVERIFY(app.waitShown(QStringLiteral("playerView")));
+        QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
+        QVERIFY(app.hover(QStringLiteral("playerView")));
+        QVERIFY(app.clickItem(QStringLiteral("aufnahme")));
+        QObject *recorder = app.item(QStringLiteral("playerView"))->property("recorder").value<QObject *>();
+        QVERIFY(recorder);
+        QVERIFY(app.waitFor([&] { return recorder->property("recordedSeconds").toDouble() > 3; },
+                            QStringLiteral("a few seconds recorded"), 60000));
+        QVERIFY(app.hover(QStringLiteral("playerView")));
+        QVERIFY(app.clickItem(QStringLiteral("aufnahme")));
+        QVERIFY(app.clickItem(QStringLiteral("schliessen")));
+        QVERIFY(app.waitGone(QStringLiteral("playerView")));
+        QVERIFY(app.clickItem(QStringLiteral("railButtonKonto")));
+        QVERIFY(app.scrollTo(QStringLiteral("sectionAufnahmen")));
+        QVERIFY(app.waitTextStarting(QStringLiteral("Aufnahme gespeichert: ")));
 
         QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));
         QVERIFY(app.waitText(QStringLiteral("Diese Playlist enthält keine Filme.")));
