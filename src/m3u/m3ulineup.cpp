@@ -1,5 +1,7 @@
 #include "m3ulineup.h"
 
+#include "m3ucatchup.h"
+
 namespace {
 
 QString groupId(quint32 group)
@@ -43,8 +45,13 @@ M3uLineup M3uLineup::from(const M3uPlaylist &playlist)
         s.epg_channel_id = present(playlist.tvgId(i));
         s.category_id = groupId(e.group);
         s.num = e.chno >= 0 ? qint64(e.chno) : qint64(i + 1);
-        // The archive stays unmarked until replays build the playlist's own catch-up
-        // addresses: an Xtream archive address would not play. Address keeps what they need.
+        // Marked only where the playlist's catch-up mode builds a replay address.
+        // Without catch-up-days a week is assumed, a common archive length.
+        const QString mode = playlist.text(i, M3uPlaylist::CatchupMode);
+        if (M3uCatchup::supports(mode, playlist.text(i, M3uPlaylist::CatchupSource))) {
+            s.tv_archive = 1;
+            s.tv_archive_duration = e.catchupDays > 0 ? e.catchupDays : 7;
+        }
         out.m_streams.append(std::move(s));
 
         Address a;
@@ -77,4 +84,13 @@ QHash<QUrl, StreamHeaders::Headers> M3uLineup::headerBook() const
             book.insert(a.url, {a.userAgent, a.referrer});
     }
     return book;
+}
+
+std::optional<QUrl> M3uLineup::archiveAddress(qint64 streamId, const QDateTime &start, qint64 durationSecs,
+                                              const QDateTime &now) const
+{
+    const auto a = address(streamId);
+    if (!a)
+        return std::nullopt;
+    return M3uCatchup::address(a->catchupMode, a->catchupSource, a->url, start, durationSecs, now);
 }

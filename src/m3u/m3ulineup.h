@@ -6,6 +6,7 @@
 #include "xtream/livestream.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QUrl>
 
@@ -41,6 +42,10 @@ public:
     const QList<LiveStream> &streams() const { return m_streams; }
     /// The address of the channel with `streamId`; none for an id the playlist does not hold.
     std::optional<Address> address(qint64 streamId) const;
+    /// A programme's replay address in the channel's catch-up mode; none when the
+    /// channel has no usable mode.
+    std::optional<QUrl> archiveAddress(qint64 streamId, const QDateTime &start, qint64 durationSecs,
+                                       const QDateTime &now) const;
     /// The addresses whose `#EXTVLCOPT` lines ask for a user agent or referrer.
     QHash<QUrl, StreamHeaders::Headers> headerBook() const;
 

@@ -49,3 +49,12 @@ std::optional<StreamHeaders::Headers> StreamHeaders::forUrl(const QUrl &url)
         return std::nullopt;
     return *it;
 }
+
+void StreamHeaders::insert(const QUrl &url, const Headers &headers)
+{
+    Headers kept{clean(headers.userAgent), clean(headers.referrer)};
+    if (kept.userAgent.isEmpty() && kept.referrer.isEmpty())
+        return;
+    QWriteLocker locker(&lock());
+    book().insert(url, kept);
+}

@@ -24,6 +24,8 @@ public:
     /// Replaces the whole book (a new line, or the same line read again).
     static void replace(QHash<QUrl, Headers> book);
     static void clear() { replace({}); }
+    /// Adds one address (a replay of a channel that has headers).
+    static void insert(const QUrl &url, const Headers &headers);
     /// What `url` asks for; none when it asks for nothing beyond the app's own defaults.
     static std::optional<Headers> forUrl(const QUrl &url);
 

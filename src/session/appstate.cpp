@@ -434,6 +434,20 @@ std::optional<QUrl> AppState::hlsURL(const LiveStream &channel) const
     return StreamAddresses::live(*m_creds, channel.stream_id, liveOutputFormat());
 }
 
+std::optional<QUrl> AppState::playlistArchiveURL(const LiveStream &channel, const QDateTime &start,
+                                                 qint64 durationSecs) const
+{
+    if (!m_creds || !m_creds->isPlaylist() || !m_lineup)
+        return std::nullopt;
+    const auto url = m_lineup->archiveAddress(channel.stream_id, start, durationSecs, QDateTime::currentDateTimeUtc());
+    // The replay goes out with the channel's own headers, like the channel.
+    if (url) {
+        if (const auto headers = m_lineup->address(channel.stream_id); headers)
+            StreamHeaders::insert(*url, {headers->userAgent, headers->referrer});
+    }
+    return url;
+}
+
 // --- Live output format ----------------------------------------------------------------------
 
 namespace {

@@ -128,6 +128,9 @@ public:
 
     // Addresses of the active line; absent while logged out or when the text is no address.
     std::optional<QUrl> hlsURL(const LiveStream &channel) const;
+    /// A playlist channel's replay address in the playlist's catch-up mode; none on an
+    /// Xtream line (its archive is found by asking the panel) or without a usable mode.
+    std::optional<QUrl> playlistArchiveURL(const LiveStream &channel, const QDateTime &start, qint64 durationSecs) const;
     std::optional<QUrl> vodURL(const VodStream &film) const;
     std::optional<QUrl> episodeURL(const QString &episodeId, const QString &ext) const;
     std::optional<QString> xmltvURLString() const;

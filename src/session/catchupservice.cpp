@@ -43,6 +43,16 @@ QCoro::Task<> CatchupService::resolve(int ticket, LiveStream channel, QDateTime 
         Q_EMIT failed(ticket, ArchiveResolver::unavailableText());
         co_return;
     }
+    if (m_app.creds()->isPlaylist()) {
+        // A playlist names its replay addresses itself: nothing to ask or probe.
+        const auto url = m_app.playlistArchiveURL(channel, start.toUTC(),
+                                                  stop.isValid() && stop > start ? start.secsTo(stop) : 0);
+        if (url)
+            Q_EMIT ready(ticket, *url, shown, resumeKey(channel.stream_id, start));
+        else
+            Q_EMIT failed(ticket, ArchiveResolver::unavailableText());
+        co_return;
+    }
     ++m_resolving;
     Q_EMIT isResolvingChanged();
     const ArchiveProgramme programme{channel.stream_id, start.toUTC(),
@@ -65,7 +75,8 @@ void CatchupService::loadPanelGuide(const LiveStream &channel)
 
 QCoro::Task<> CatchupService::fetchPanelGuide(LiveStream channel)
 {
-    if (!m_app.creds())
+    // A playlist line has no panel to ask.
+    if (!m_app.creds() || m_app.creds()->isPlaylist())
         co_return;
     QPointer<CatchupService> self(this);
     XtreamClient client(*m_app.creds());
