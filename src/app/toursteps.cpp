@@ -1,4 +1,5 @@
 #include "toursteps.h"
+#include "xtream/xtreamcreds.h"
 
 #include "accounttoursteps.h"
 #include "catalogue/vodlistmodel.h"
@@ -447,6 +448,18 @@ void appendFilmSteps(QList<TourStep> &steps)
                   }});
 }
 
+// The provider's own playlist of the account's channels.
+QString playlistAddress(const QString &server, const QString &user, const QString &password)
+{
+    QUrl playlist(server.trimmed() + QStringLiteral("/get.php"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("username"), user);
+    query.addQueryItem(QStringLiteral("password"), password);
+    query.addQueryItem(QStringLiteral("type"), QStringLiteral("m3u_plus"));
+    playlist.setQuery(query);
+    return playlist.toString();
+}
+
 } // namespace
 
 // Steps find the screens by objectName; each screen's root item carries the
@@ -495,14 +508,8 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
     steps.append({.name = QStringLiteral("login-m3u"),
                   .applies = [hasLogin, onLogin](const TourContext &c) { return hasLogin && onLogin(c); },
                   .enter = [=](const TourContext &c) {
-                      QUrl playlist(server.trimmed() + QStringLiteral("/get.php"));
-                      QUrlQuery query;
-                      query.addQueryItem(QStringLiteral("username"), user);
-                      query.addQueryItem(QStringLiteral("password"), password);
-                      query.addQueryItem(QStringLiteral("type"), QStringLiteral("m3u_plus"));
-                      playlist.setQuery(query);
                       c.invoke(QStringLiteral("loginView"), "fillPlaylist",
-                               {playlist.toString(), server.trimmed() + QStringLiteral("/epg2.xml")});
+                               {playlistAddress(server, user, password), server.trimmed() + QStringLiteral("/epg2.xml")});
                   },
                   .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("playlistSection")); }});
     appendPairingSteps(steps, launch);
@@ -543,5 +550,35 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
 
     appendAccountSteps(steps, state, !launch.dataDirectory().isEmpty());
     appendSeriesSteps(steps, launch);
+
+    // Last, since it changes the line: the provider's playlist as a line of its
+    // own, on its Live tab. The account line is taken up again afterwards.
+    const auto appState = [](const TourContext &c) -> QObject * {
+        QObject *root = c.find(QStringLiteral("rootView"));
+        return root ? root->property("app").value<QObject *>() : nullptr;
+    };
+    steps.append({.name = QStringLiteral("live-m3u"),
+                  .applies = [hasLogin](const TourContext &c) { return hasLogin && c.isShown(QStringLiteral("tabScreen")); },
+                  .enter = [=](const TourContext &c) {
+                      QObject *app = appState(c);
+                      if (!app || app->property("creds").value<XtreamCreds>().isPlaylist())
+                          return;
+                      QMetaObject::invokeMethod(app, "startLoginPlaylist", Q_ARG(QString, playlistAddress(server, user, password)),
+                                                Q_ARG(QString, QString()));
+                      c.invoke(QStringLiteral("tabScreen"), "showTab", {0});
+                  },
+                  .ready = [=](const TourContext &c) {
+                      QObject *app = appState(c);
+                      return app && app->property("creds").value<XtreamCreds>().isPlaylist()
+                          && !app->property("isLoading").toBool() && app->property("streamCount").toInt() > 0
+                          && c.isShown(QStringLiteral("tabLive"));
+                  },
+                  .timeoutMs = 30000,
+                  .settleMs = 800,
+                  .leave = [=](const TourContext &c) {
+                      if (QObject *app = appState(c))
+                          QMetaObject::invokeMethod(app, "startLogin", Q_ARG(QString, server), Q_ARG(QString, user),
+                                                    Q_ARG(QString, password));
+                  }});
     return steps;
 }

@@ -57,6 +57,8 @@ Page {
     readonly property var selectedStream: {
         channels.visibleCount
         channels.favoriteCount
+        // Another line may hold as many channels: its list still is a new one.
+        root.appState.streamCount
         return list.currentIndex >= 0 ? channels.streamAt(list.currentIndex) : undefined
     }
 

@@ -1,7 +1,7 @@
 #include "externalplayer.h"
-#include "platform/streamheaders.h"
 
 #include "platform/logging.h"
+#include "platform/streamheaders.h"
 #include "platform/settingsstore.h"
 #include "vlcinstance.h"
 

@@ -2,8 +2,8 @@
 
 #include "platform/heaptrim.h"
 #include "platform/logging.h"
-#include "qtsystemplayer.h"
 #include "platform/streamheaders.h"
+#include "qtsystemplayer.h"
 #include "vlcframesink.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "vlcplayback.h"
-#include "platform/streamheaders.h"
 
 #include "platform/logging.h"
+#include "platform/streamheaders.h"
 #include "vlcframesink.h"
 
 #include <QCoreApplication>
