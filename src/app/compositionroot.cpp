@@ -4,6 +4,7 @@
 #include "catalogue/tmdbservice.h"
 #include "guide/erinnerungenstore.h"
 #include "guide/xmltvepg.h"
+#include "live/guidelinker.h"
 #include "imagenetworkfactory.h"
 #include "live/channelprefs.h"
 #include "offline/downloadsstore.h"
@@ -181,6 +182,7 @@ void CompositionRoot::createStateObjects()
     // The guide belongs to the line: another line (or none) replaces it.
     connect(m_app.get(), &AppState::credsChanged, m_epg.get(),
             [app = m_app.get(), epg = m_epg.get()] { epg->followLine(app->xmltvURLStringValue()); });
+    m_guideLinker = std::make_unique<GuideLinker>(*m_app, *m_epg);
     m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
     share("profiles", m_profiles.get());
     m_recorder = std::make_unique<Recorder>();

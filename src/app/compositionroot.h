@@ -34,6 +34,7 @@ class SettingsStore;
 class TmdbService;
 class WindowStateKeeper;
 class XmltvEpg;
+class GuideLinker;
 
 /// Creates the app's long-lived state objects once, in a fixed order, hands
 /// them to every screen and opens the window.
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<ParentalControl> m_parental;
     std::unique_ptr<TmdbService> m_tmdb;
     std::unique_ptr<XmltvEpg> m_epg;
+    std::unique_ptr<GuideLinker> m_guideLinker;
     std::unique_ptr<ProfileStore> m_profiles;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<ErinnerungenStore> m_erinnerungen;

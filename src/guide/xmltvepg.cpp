@@ -11,6 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -68,7 +73,46 @@ struct CachedIndex
 {
     std::shared_ptr<const EpgData> data;
     bool damaged = false;
+    QList<GuideChannelNames> channels;
 };
+
+// The channels' display names beside the index: [{"id": …, "names": […]}, …].
+QList<GuideChannelNames> readChannels(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<GuideChannelNames> out;
+    const QJsonArray list = QJsonDocument::fromJson(file.readAll()).array();
+    out.reserve(list.size());
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = v.toObject();
+        GuideChannelNames c{o.value(QLatin1String("id")).toString(), {}};
+        for (const QJsonValue &n : o.value(QLatin1String("names")).toArray())
+            c.names.append(n.toString());
+        if (!c.id.isEmpty())
+            out.append(std::move(c));
+    }
+    return out;
+}
+
+// Written with the index's work file and put in place with it.
+QString namesTempPath(const QString &indexTemp)
+{
+    return indexTemp.chopped(5) + QStringLiteral(".names.part");
+}
+
+bool writeChannels(const QList<GuideChannelNames> &channels, const QString &path)
+{
+    QJsonArray list;
+    for (const GuideChannelNames &c : channels)
+        list.append(QJsonObject{{QStringLiteral("id"), c.id}, {QStringLiteral("names"), QJsonArray::fromStringList(c.names)}});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
 
 CachedIndex loadCachedIndex(const QString &path)
 {
@@ -77,8 +121,10 @@ CachedIndex loadCachedIndex(const QString &path)
     if (!info.exists() || !isFresh(info))
         return {};
     CachedIndex cached{EpgIndexFile::read(path)};
-    if (cached.data)
+    if (cached.data) {
+        cached.channels = readChannels(XmltvEpg::channelsPath());
         return cached;
+    }
     // Written only by rename, the index is never half there after a crash; one that
     // does not read was changed by someone else. It is rebuilt from the guide file,
     // and the damaged one is kept for a look (only the latest: this is a cache).
@@ -139,6 +185,11 @@ QString XmltvEpg::indexPath()
     return cacheDirectory() + QStringLiteral("/epg.index.json");
 }
 
+QString XmltvEpg::channelsPath()
+{
+    return cacheDirectory() + QStringLiteral("/epg.channels.json");
+}
+
 void XmltvEpg::load(const QString &urlString, bool force)
 {
     ensureLoaded(urlString, force);
@@ -170,7 +221,7 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
     if (!*alive)
         co_return;
     if (cached.data) {
-        publish(std::move(cached.data));
+        publish(std::move(cached.data), std::move(cached.channels));
         setReady(true);
         finishLoad({});
         co_return;
@@ -286,14 +337,26 @@ QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive, QString don
         finishLoad(kUnreadable);
         co_return;
     }
-    publish(std::move(result.data));
+    publish(std::move(result.data), std::move(result.channels));
     writeIndexFile(guideTime);
     setReady(true);
     finishLoad(doneStatus);
 }
 
-void XmltvEpg::publish(std::shared_ptr<const EpgData> data)
+void XmltvEpg::publish(std::shared_ptr<const EpgData> data, QList<GuideChannelNames> channels)
 {
+    // Programmes may name channels the guide never declares: those are matched by id.
+    QSet<QString> declared;
+    for (const GuideChannelNames &c : channels)
+        declared.insert(c.id);
+    for (const EpgData::Group &g : data->groups()) {
+        const QString &id = data->channelId(g.key);
+        if (!declared.contains(id)) {
+            declared.insert(id);
+            channels.append(GuideChannelNames{id, {}});
+        }
+    }
+    m_channels = std::move(channels);
     m_data = std::move(data);
     ++m_generation;
     emit indexChanged();
@@ -321,7 +384,9 @@ void XmltvEpg::writeIndexFile(const QDateTime &guideTime)
 
     const std::shared_ptr<const EpgData> data = m_data;
     const QString tempPath = m_indexTemp;
-    m_indexWriter.setFuture(QtConcurrent::run([data, tempPath] { return EpgIndexFile::write(*data, tempPath); }));
+    m_indexWriter.setFuture(QtConcurrent::run([data, tempPath, channels = m_channels] {
+        return writeChannels(channels, namesTempPath(tempPath)) && EpgIndexFile::write(*data, tempPath);
+    }));
 }
 
 void XmltvEpg::completeIndexWrite()
@@ -338,10 +403,14 @@ void XmltvEpg::completeIndexWrite()
         if (index.open(QIODevice::ReadWrite))
             index.setFileTime(m_indexGuideTime, QFileDevice::FileModificationTime);
     }
+    // The names go first: an index never stands without the names of its guide.
+    const QString namesTemp = namesTempPath(tempPath);
     if (ok)
-        ok = replaceFile(tempPath, indexPath());
-    if (!ok)
+        ok = replaceFile(namesTemp, channelsPath()) && replaceFile(tempPath, indexPath());
+    if (!ok) {
         QFile::remove(tempPath);
+        QFile::remove(namesTemp);
+    }
     emit indexFileWritten(ok);
 }
 
@@ -395,7 +464,9 @@ void XmltvEpg::clearCache()
 {
     QFile::remove(xmlPath());
     QFile::remove(indexPath());
+    QFile::remove(channelsPath());
     m_data.reset();
+    m_channels.clear();
     ++m_generation;
     emit indexChanged();
     setReady(false);

@@ -2,6 +2,7 @@
 
 #include "epgdata.h"
 #include "epgschedule.h"
+#include "guidematcher.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
@@ -60,10 +61,15 @@ public:
 
     /// The loaded guide; nullptr before the first load.
     std::shared_ptr<const EpgData> data() const { return m_data; }
+    /// The guide's channels with their display names, for matching channels to
+    /// them; channels only named by programmes come with their id alone.
+    const QList<GuideChannelNames> &guideChannels() const { return m_channels; }
     /// The folder "epg" under the caches folder, created when missing.
     static QString cacheDirectory();
     static QString xmlPath();
     static QString indexPath();
+    /// The guide's channels and display names, written beside the index.
+    static QString channelsPath();
 
 Q_SIGNALS:
     void isReadyChanged();
@@ -80,7 +86,7 @@ private:
     QCoro::Task<> parseCachedFile(std::shared_ptr<bool> alive, QString doneStatus);
     void cancelLoad();
     QCoro::Task<bool> download(const QUrl &url, std::shared_ptr<bool> alive);
-    void publish(std::shared_ptr<const EpgData> data);
+    void publish(std::shared_ptr<const EpgData> data, QList<GuideChannelNames> channels);
     void writeIndexFile(const QDateTime &guideTime);
     void completeIndexWrite();
     void setReady(bool ready);
@@ -95,6 +101,7 @@ private:
     QString m_status;
     double m_progress = -1;
     std::shared_ptr<const EpgData> m_data;
+    QList<GuideChannelNames> m_channels;
     quint64 m_generation = 0;
     QFutureWatcher<bool> m_indexWriter;
     QString m_indexTemp; // the writer's file while one is pending

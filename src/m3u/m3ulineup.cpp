@@ -56,6 +56,7 @@ M3uLineup M3uLineup::from(const M3uPlaylist &playlist)
 
         Address a;
         a.url = QUrl(playlist.url(i));
+        a.tvgName = playlist.tvgName(i);
         const std::string_view ua = playlist.utf8(i, M3uPlaylist::UserAgent);
         const std::string_view ref = playlist.utf8(i, M3uPlaylist::Referrer);
         a.userAgent = QByteArray(ua.data(), qsizetype(ua.size()));

@@ -23,6 +23,7 @@ public:
     struct Address
     {
         QUrl url;
+        QString tvgName; ///< for matching to guide channels
         QByteArray userAgent;
         QByteArray referrer;
         QString catchupMode;

@@ -263,6 +263,7 @@ QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
     StreamHeaders::replace(lineup->headerBook());
     setCategories(lineup->categories());
     setStreams(lineup->streams());
+    Q_EMIT playlistLineupChanged();
     if (!loaded.message.isEmpty())
         setErrorText(loaded.message);
     co_return true;
@@ -432,6 +433,22 @@ std::optional<QUrl> AppState::hlsURL(const LiveStream &channel) const
         return address ? std::optional(address->url) : std::nullopt;
     }
     return StreamAddresses::live(*m_creds, channel.stream_id, liveOutputFormat());
+}
+
+void AppState::setGuideMatches(const std::shared_ptr<const M3uLineup> &lineup, const QHash<qint64, QString> &guideIds)
+{
+    // Matches made for a playlist read before this one are dropped.
+    if (!lineup || lineup != m_lineup)
+        return;
+    QList<LiveStream> next = lineup->streams();
+    for (LiveStream &s : next) {
+        const auto it = guideIds.constFind(s.stream_id);
+        if (it != guideIds.constEnd())
+            s.epg_channel_id = *it;
+    }
+    if (next == m_streams)
+        return;
+    setStreams(std::move(next));
 }
 
 std::optional<QUrl> AppState::playlistArchiveURL(const LiveStream &channel, const QDateTime &start,

@@ -128,6 +128,11 @@ public:
 
     // Addresses of the active line; absent while logged out or when the text is no address.
     std::optional<QUrl> hlsURL(const LiveStream &channel) const;
+    /// The playlist line's channels as read; nullptr on an Xtream line or before they are.
+    std::shared_ptr<const M3uLineup> playlistLineup() const { return m_lineup; }
+    /// Points the playlist's channels at the guide channels found for them (by stream id);
+    /// a channel without an entry keeps the guide id its playlist gave.
+    void setGuideMatches(const std::shared_ptr<const M3uLineup> &lineup, const QHash<qint64, QString> &guideIds);
     /// A playlist channel's replay address in the playlist's catch-up mode; none on an
     /// Xtream line (its archive is found by asking the panel) or without a usable mode.
     std::optional<QUrl> playlistArchiveURL(const LiveStream &channel, const QDateTime &start, qint64 durationSecs) const;
@@ -212,6 +217,8 @@ Q_SIGNALS:
     void credsChanged();
     void categoriesChanged();
     void streamsChanged();
+    /// A playlist line's channels were read (anew).
+    void playlistLineupChanged();
     void selectedCategoryChanged();
     void isLoadingChanged();
     void errorTextChanged();

@@ -133,7 +133,36 @@ private Q_SLOTS:
         QTRY_COMPARE(written.size(), 1);
         QCOMPARE(written.first().first().toBool(), true);
         QVERIFY(EpgIndexFile::read(XmltvEpg::indexPath()));
-        QCOMPARE(QDir(XmltvEpg::cacheDirectory()).entryList(QDir::Files), QStringList({"epg.index.json", "epg.xml"}));
+        QCOMPARE(QDir(XmltvEpg::cacheDirectory()).entryList(QDir::Files),
+                 QStringList({"epg.channels.json", "epg.index.json", "epg.xml"}));
+    }
+
+    // Channels are matched by their display names: a start from the cached index
+    // (no parse) still knows them, and channels only programmes name come by id.
+    void channelNamesSurviveTheCachedStart()
+    {
+        m_body = guide(QStringLiteral("Aus dem Netz"), {QStringLiteral("ard.de"), QStringLiteral("zdf.de")})
+                     .replace("<tv>\n", "<tv>\n<channel id=\"ard.de\"><display-name>Das Erste</display-name>"
+                                        "<display-name>ARD HD</display-name></channel>\n");
+        const auto names = [](const XmltvEpg &epg) {
+            QStringList out;
+            for (const GuideChannelNames &c : epg.guideChannels())
+                out << c.id + u'=' + c.names.join(u'|');
+            return out;
+        };
+        const QStringList expected{QStringLiteral("ard.de=Das Erste|ARD HD"), QStringLiteral("zdf.de=")};
+        XmltvEpg epg;
+        QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+        loadAndWait(epg, url(), false);
+        QCOMPARE(names(epg), expected);
+        QTRY_COMPARE(written.size(), 1);
+        XmltvEpg next;
+        loadAndWait(next, url(), false);
+        QCOMPARE(m_requests, 1);
+        QCOMPARE(names(next), expected);
+        next.clearCache();
+        QVERIFY(next.guideChannels().isEmpty());
+        QVERIFY(!QFile::exists(XmltvEpg::channelsPath()));
     }
 
     void followsCacheRules_data()

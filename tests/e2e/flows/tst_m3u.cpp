@@ -3,6 +3,7 @@
 #include "e2eapp.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 /// An M3U line from the login screen: the playlist mode chosen by mouse, the
@@ -26,6 +27,21 @@ private slots:
                      + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus"));
         app.pressKey(Qt::Key_Return);
         QVERIFY(app.waitShown(QStringLiteral("tabScreen")));
+
+        // The seventh entry's tvg-id is not the guide's (and the ninth has none): the
+        // guide still reaches them by their names, and their rows show what runs.
+        for (const int index : {6, 8}) {
+            const DemoCatalogue::Channel other = app.provider().catalogue().channel(index);
+            const QString name = other.name.isEmpty() ? other.displayName : other.name;
+            static const QStringList prefixes = {QStringLiteral("DE: "), QStringLiteral("|DE| "), QString(),
+                                                 QStringLiteral("[DE] "), QString()};
+            const QString shown = name.startsWith(QStringLiteral("DE: ")) ? name : prefixes.at(index % 5) + name;
+            static const QRegularExpression programme(QStringLiteral(R"(^\d\d:\d\d \S)"));
+            QVERIFY(app.waitFor([&] {
+                QQuickItem *row = app.channelRow(shown);
+                return row && programme.match(app.textOf(QStringLiteral("subtitleLabel"), row)).hasMatch();
+            }, QStringLiteral("the programme in the row of “%1”").arg(shown), 60000));
+        }
 
         // The third entry carries no country prefix: its title is the channel's name.
         const DemoCatalogue::Channel c = app.provider().catalogue().channel(2);
