@@ -1,12 +1,14 @@
 #include "xmltvepg.h"
 
 #include "epgindexfile.h"
+#include "epgmerge.h"
 #include "xmltvparser.h"
 
 #include "platform/apppaths.h"
 #include "platform/damagedfile.h"
 #include "platform/logging.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -224,6 +226,7 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
         publish(std::move(cached.data), std::move(cached.channels));
         setReady(true);
         finishLoad({});
+        loadExtras(alive);
         co_return;
     }
     xml = QFileInfo(xmlPath());
@@ -239,7 +242,7 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
             keptNote = keptOldGuideText(xml);
         } else {
             setStatus(kDownloading);
-            downloaded = co_await download(url, alive);
+            downloaded = co_await download(url, alive, xmlPath());
             if (!*alive)
                 co_return;
             if (!downloaded) {
@@ -257,7 +260,7 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
     co_await parseCachedFile(alive, keptNote);
 }
 
-QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> alive)
+QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> alive, QString target)
 {
     // Only an HTTP answer can carry the status 200 the guide needs.
     const QString scheme = url.scheme().toLower();
@@ -266,7 +269,7 @@ QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> aliv
 
     // The body goes straight to disk next to "epg.xml", so the final move is a rename
     // and a guide of any size never sits in memory.
-    auto file = std::make_unique<QTemporaryFile>(cacheDirectory() + QStringLiteral("/epg.xml.XXXXXX.part"));
+    auto file = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX.part"));
     if (!file->open())
         co_return false;
 
@@ -300,7 +303,7 @@ QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> aliv
     if (!file->flush() || ::fdatasync(file->handle()) != 0)
         co_return false;
     file->close();
-    if (!replaceFile(file->fileName(), xmlPath())) {
+    if (!replaceFile(file->fileName(), target)) {
         qCWarning(lcGuide) << "cannot move the downloaded guide into the cache:" << qt_error_string(errno);
         co_return false;
     }
@@ -341,25 +344,117 @@ QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive, QString don
     writeIndexFile(guideTime);
     setReady(true);
     finishLoad(doneStatus);
+    loadExtras(alive);
 }
 
-void XmltvEpg::publish(std::shared_ptr<const EpgData> data, QList<GuideChannelNames> channels)
+namespace {
+// Programmes may name channels the guide never declares: those are matched by id.
+QList<GuideChannelNames> withUndeclared(const EpgData &data, QList<GuideChannelNames> channels)
 {
-    // Programmes may name channels the guide never declares: those are matched by id.
     QSet<QString> declared;
     for (const GuideChannelNames &c : channels)
         declared.insert(c.id);
-    for (const EpgData::Group &g : data->groups()) {
-        const QString &id = data->channelId(g.key);
+    for (const EpgData::Group &g : data.groups()) {
+        const QString &id = data.channelId(g.key);
         if (!declared.contains(id)) {
             declared.insert(id);
             channels.append(GuideChannelNames{id, {}});
         }
     }
-    m_channels = std::move(channels);
-    m_data = std::move(data);
+    return channels;
+}
+} // namespace
+
+void XmltvEpg::publish(std::shared_ptr<const EpgData> data, QList<GuideChannelNames> channels)
+{
+    m_ownChannels = withUndeclared(*data, std::move(channels));
+    m_own = std::move(data);
     ++m_generation;
+    remerge();
+}
+
+void XmltvEpg::remerge()
+{
+    std::vector<std::shared_ptr<const EpgData>> datas{m_own};
+    QList<QList<GuideChannelNames>> lists{m_ownChannels};
+    for (const Extra &e : m_extras) {
+        if (e.data) {
+            datas.push_back(e.data);
+            lists.append(e.channels);
+        }
+    }
+    if (datas.size() == 1 || !m_own) {
+        m_data = m_own;
+        m_channels = m_ownChannels;
+    } else {
+        m_data = EpgMerge::firstSourceWins(datas);
+        m_channels = EpgMerge::channels(lists);
+    }
     emit indexChanged();
+}
+
+void XmltvEpg::setExtraSources(const QStringList &urls)
+{
+    if (urls == m_extraSources)
+        return;
+    m_extraSources = urls;
+    // Sources no longer listed leave the guide at once; new ones come with the next load.
+    std::vector<Extra> kept;
+    for (Extra &e : m_extras) {
+        if (urls.contains(e.url))
+            kept.push_back(std::move(e));
+    }
+    m_extras = std::move(kept);
+    if (m_own) {
+        remerge();
+        loadExtras(m_alive);
+    }
+}
+
+QString XmltvEpg::extraPath(const QString &url)
+{
+    const QByteArray hash = QCryptographicHash::hash(url.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return cacheDirectory() + QStringLiteral("/extra-") + QString::fromLatin1(hash.left(32)) + QStringLiteral(".xml");
+}
+
+// GCC 12: every local at function scope, awaited values named.
+QCoro::Task<> XmltvEpg::loadExtras(std::shared_ptr<bool> alive)
+{
+    const quint64 run = ++m_extrasRun;
+    const QStringList urls = m_extraSources;
+    std::vector<Extra> loaded;
+    QString path;
+    QFileInfo info;
+    bool fetched = false;
+    QFuture<XmltvParser::Result> parsing;
+    XmltvParser::Result result;
+    for (const QString &url : urls) {
+        path = extraPath(url);
+        info = QFileInfo(path);
+        if (!info.exists() || !isFresh(info)) {
+            fetched = co_await download(QUrl(url, QUrl::StrictMode), alive, path);
+            if (!*alive || run != m_extrasRun)
+                co_return;
+            if (!fetched)
+                qCWarning(lcGuide) << "a further guide source could not be fetched; its cached copy stays, if any";
+        }
+        Extra extra{url, nullptr, {}};
+        if (QFileInfo::exists(path)) {
+            parsing = runUserInitiated([path] { return XmltvParser::parseFile(path); });
+            result = co_await parsing;
+            if (!*alive || run != m_extrasRun)
+                co_return;
+            if (result.data && result.data->channelCount() > 0) {
+                extra.channels = withUndeclared(*result.data, std::move(result.channels));
+                extra.data = std::move(result.data);
+            }
+        }
+        loaded.push_back(std::move(extra));
+    }
+    if (!*alive || run != m_extrasRun)
+        co_return;
+    m_extras = std::move(loaded);
+    remerge();
 }
 
 void XmltvEpg::writeIndexFile(const QDateTime &guideTime)
@@ -382,9 +477,9 @@ void XmltvEpg::writeIndexFile(const QDateTime &guideTime)
     m_indexGuideTime = guideTime;
     temp.close();
 
-    const std::shared_ptr<const EpgData> data = m_data;
+    const std::shared_ptr<const EpgData> data = m_own;
     const QString tempPath = m_indexTemp;
-    m_indexWriter.setFuture(QtConcurrent::run([data, tempPath, channels = m_channels] {
+    m_indexWriter.setFuture(QtConcurrent::run([data, tempPath, channels = m_ownChannels] {
         return writeChannels(channels, namesTempPath(tempPath)) && EpgIndexFile::write(*data, tempPath);
     }));
 }
@@ -466,6 +561,12 @@ void XmltvEpg::clearCache()
     QFile::remove(indexPath());
     QFile::remove(channelsPath());
     m_data.reset();
+    m_own.reset();
+    m_ownChannels.clear();
+    m_extras.clear();
+    ++m_extrasRun;
+    for (const QString &url : std::as_const(m_extraSources))
+        QFile::remove(extraPath(url));
     m_channels.clear();
     ++m_generation;
     emit indexChanged();

@@ -58,6 +58,11 @@ public:
     /// The active line changed: stops a running load, forgets the old line's
     /// guide (memory and cached files) and loads `urlString`'s, if any.
     void followLine(const QString &urlString);
+    /// Further guide sources after the line's own, in priority order: each is
+    /// downloaded into the cache (again after a day), parsed on a worker and merged
+    /// behind the own guide, a channel coming from the first source that has it.
+    void setExtraSources(const QStringList &urls);
+    QStringList extraSources() const { return m_extraSources; }
 
     /// The loaded guide; nullptr before the first load.
     std::shared_ptr<const EpgData> data() const { return m_data; }
@@ -70,6 +75,8 @@ public:
     static QString indexPath();
     /// The guide's channels and display names, written beside the index.
     static QString channelsPath();
+    /// The cached copy of a further source, named by a digest of its address.
+    static QString extraPath(const QString &url);
 
 Q_SIGNALS:
     void isReadyChanged();
@@ -85,8 +92,12 @@ private:
     /// Parses "epg.xml"; `doneStatus` is the status left after success.
     QCoro::Task<> parseCachedFile(std::shared_ptr<bool> alive, QString doneStatus);
     void cancelLoad();
-    QCoro::Task<bool> download(const QUrl &url, std::shared_ptr<bool> alive);
+    QCoro::Task<bool> download(const QUrl &url, std::shared_ptr<bool> alive, QString target);
     void publish(std::shared_ptr<const EpgData> data, QList<GuideChannelNames> channels);
+    /// Loads the further sources and merges them behind the own guide.
+    QCoro::Task<> loadExtras(std::shared_ptr<bool> alive);
+    /// m_data and m_channels from the own guide and the further sources read so far.
+    void remerge();
     void writeIndexFile(const QDateTime &guideTime);
     void completeIndexWrite();
     void setReady(bool ready);
@@ -100,8 +111,19 @@ private:
     bool m_isLoading = false;
     QString m_status;
     double m_progress = -1;
-    std::shared_ptr<const EpgData> m_data;
+    std::shared_ptr<const EpgData> m_data; // what is shown: the own guide with the further sources
     QList<GuideChannelNames> m_channels;
+    std::shared_ptr<const EpgData> m_own; // the line's own guide, as the index keeps it
+    QList<GuideChannelNames> m_ownChannels;
+    struct Extra
+    {
+        QString url;
+        std::shared_ptr<const EpgData> data;
+        QList<GuideChannelNames> channels;
+    };
+    QStringList m_extraSources;
+    std::vector<Extra> m_extras;
+    quint64 m_extrasRun = 0;
     quint64 m_generation = 0;
     QFutureWatcher<bool> m_indexWriter;
     QString m_indexTemp; // the writer's file while one is pending

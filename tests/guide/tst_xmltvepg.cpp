@@ -22,6 +22,8 @@ class TestXmltvEpg : public QObject
     QByteArray m_body;
     QHttpServerResponse::StatusCode m_httpStatus = QHttpServerResponse::StatusCode::Ok;
     int m_requests = 0;
+    QByteArray m_second;
+    int m_secondRequests = 0;
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/xmltv.php?username=u&password=p").arg(m_port); }
 
@@ -82,6 +84,10 @@ private Q_SLOTS:
         m_server.route(QStringLiteral("/xmltv.php"), [this](const QHttpServerRequest &) {
             ++m_requests;
             return QHttpServerResponse(QByteArrayLiteral("application/octet-stream"), m_body, m_httpStatus);
+        });
+        m_server.route(QStringLiteral("/second.xml"), [this](const QHttpServerRequest &) {
+            ++m_secondRequests;
+            return QHttpServerResponse(QByteArrayLiteral("application/octet-stream"), m_second);
         });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
@@ -332,6 +338,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!epg.isLoading());
         QVERIFY(epg.isReady());
         QCOMPARE(m_requests, 1);
+    }
+
+    // A further source fills in channels the own guide lacks; a channel both have
+    // comes whole from the own guide. The further source is cached like the own one.
+    void furtherSourcesMergeBehindTheOwnGuide()
+    {
+        m_body = guide(QStringLiteral("Eigen"), {QStringLiteral("ard.de")});
+        m_second = guide(QStringLiteral("Zweit"), {QStringLiteral("ard.de"), QStringLiteral("arte.fr")})
+                       .replace("<tv>\n", "<tv>\n<channel id=\"arte.fr\"><display-name>arte</display-name></channel>\n");
+        m_secondRequests = 0;
+        const QString second = QStringLiteral("http://127.0.0.1:%1/second.xml").arg(m_port);
+        XmltvEpg epg;
+        epg.setExtraSources({second});
+        loadAndWait(epg, url(), false);
+        QTRY_COMPARE(firstTitle(epg, QStringLiteral("arte.fr")), QStringLiteral("Zweit"));
+        QCOMPARE(firstTitle(epg), QStringLiteral("Eigen"));
+        QCOMPARE(epg.programmes(QStringLiteral("ard.de")).size(), 1);
+        QStringList ids;
+        for (const GuideChannelNames &c : epg.guideChannels())
+            ids << c.id;
+        QCOMPARE(ids, (QStringList{QStringLiteral("ard.de"), QStringLiteral("arte.fr")}));
+        QCOMPARE(m_secondRequests, 1);
+        QVERIFY(QFile::exists(XmltvEpg::extraPath(second)));
+
+        // The next start takes both from the cache; dropping the source drops its channels.
+        XmltvEpg next;
+        next.setExtraSources({second});
+        loadAndWait(next, url(), false);
+        QTRY_COMPARE(firstTitle(next, QStringLiteral("arte.fr")), QStringLiteral("Zweit"));
+        QCOMPARE(m_secondRequests, 1);
+        next.setExtraSources({});
+        QVERIFY(next.programmes(QStringLiteral("arte.fr")).isEmpty());
+        QCOMPARE(firstTitle(next), QStringLiteral("Eigen"));
+        QFile::remove(XmltvEpg::extraPath(second));
     }
 
     void clearCacheForgetsTheGuide()
