@@ -181,7 +181,10 @@ void CompositionRoot::createStateObjects()
     share("epg", m_epg.get());
     // The guide belongs to the line: another line (or none) replaces it.
     connect(m_app.get(), &AppState::credsChanged, m_epg.get(),
-            [app = m_app.get(), epg = m_epg.get()] { epg->followLine(app->xmltvURLStringValue()); });
+            [app = m_app.get(), epg = m_epg.get()] {
+                epg->followLine(app->xmltvURLStringValue());
+                epg->setExtraSources(app->extraGuideAddresses());
+            });
     m_guideLinker = std::make_unique<GuideLinker>(*m_app, *m_epg);
     m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
     share("profiles", m_profiles.get());

@@ -202,6 +202,7 @@ QCoro::Task<> ChannelListModel::startUp()
     guideUrl = app->xmltvURLStringValue();
     if (guideUrl.isEmpty())
         co_return;
+    epg->setExtraSources(app->extraGuideAddresses());
     co_await epg->ensureLoaded(guideUrl, false);
 }
 

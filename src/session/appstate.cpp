@@ -594,6 +594,19 @@ std::optional<QString> AppState::xmltvURLString() const
     return StreamAddresses::xmltv(*m_creds);
 }
 
+QStringList AppState::extraGuideAddresses() const
+{
+    if (!m_creds || !m_creds->isPlaylist())
+        return {};
+    const std::optional<QString> own = xmltvURLString();
+    QStringList out;
+    for (const QString &g : m_playlistGuides + m_creds->guides) {
+        if (!g.trimmed().isEmpty() && g != own && !out.contains(g))
+            out.append(g);
+    }
+    return out;
+}
+
 void AppState::switchLine(const std::optional<XtreamCreds> &line)
 {
     if (line)

@@ -139,6 +139,9 @@ public:
     std::optional<QUrl> vodURL(const VodStream &film) const;
     std::optional<QUrl> episodeURL(const QString &episodeId, const QString &ext) const;
     std::optional<QString> xmltvURLString() const;
+    /// The line's further guide addresses after the one xmltvURLString() names, in
+    /// priority order: the playlist's other guides, then those given at login.
+    QStringList extraGuideAddresses() const;
 
     /// The container of the line's live addresses: the one chosen from the login's allowed
     /// formats (m3u8 when allowed, else ts) or found by settleLiveOutputFormat(); "m3u8" while
