@@ -143,17 +143,7 @@ int runMatchGuide(const QStringList &args, QTextStream &out, QTextStream &err)
             err << "Warnung: Guide " << (isAddress(inputs[i]) ? redact(inputs[i]) : inputs[i])
                 << " nur bis zu einem Fehler gelesen (" << parsed.error << ").\n";
         // Programmes may name channels the guide never declares: those match by id.
-        QSet<QString> declared;
-        for (const GuideChannelNames &c : parsed.channels)
-            declared.insert(c.id);
-        for (const EpgData::Group &g : parsed.data->groups()) {
-            const QString &id = parsed.data->channelId(g.key);
-            if (!declared.contains(id)) {
-                declared.insert(id);
-                parsed.channels.append(GuideChannelNames{id, {}});
-            }
-        }
-        sources.append(std::move(parsed.channels));
+        sources.append(XmltvParser::withUndeclared(*parsed.data, std::move(parsed.channels)));
     }
     err.flush();
 

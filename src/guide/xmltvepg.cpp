@@ -347,27 +347,10 @@ QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive, QString don
     loadExtras(alive);
 }
 
-namespace {
-// Programmes may name channels the guide never declares: those are matched by id.
-QList<GuideChannelNames> withUndeclared(const EpgData &data, QList<GuideChannelNames> channels)
-{
-    QSet<QString> declared;
-    for (const GuideChannelNames &c : channels)
-        declared.insert(c.id);
-    for (const EpgData::Group &g : data.groups()) {
-        const QString &id = data.channelId(g.key);
-        if (!declared.contains(id)) {
-            declared.insert(id);
-            channels.append(GuideChannelNames{id, {}});
-        }
-    }
-    return channels;
-}
-} // namespace
 
 void XmltvEpg::publish(std::shared_ptr<const EpgData> data, QList<GuideChannelNames> channels)
 {
-    m_ownChannels = withUndeclared(*data, std::move(channels));
+    m_ownChannels = XmltvParser::withUndeclared(*data, std::move(channels));
     m_own = std::move(data);
     ++m_generation;
     remerge();
@@ -445,7 +428,7 @@ QCoro::Task<> XmltvEpg::loadExtras(std::shared_ptr<bool> alive)
             if (!*alive || run != m_extrasRun)
                 co_return;
             if (result.data && result.data->channelCount() > 0) {
-                extra.channels = withUndeclared(*result.data, std::move(result.channels));
+                extra.channels = XmltvParser::withUndeclared(*result.data, std::move(result.channels));
                 extra.data = std::move(result.data);
             }
         }

@@ -1,5 +1,7 @@
 #include "xmltvparser.h"
 
+#include <QSet>
+
 #include "platform/logging.h"
 
 #include <QFile>
@@ -506,4 +508,19 @@ XmltvParser::Result XmltvParser::parse(QIODevice &source, std::atomic<qint64> *b
     result.data = handler.builder.finish(ok);
     result.channels = std::move(handler.channels);
     return result;
+}
+
+QList<GuideChannelNames> XmltvParser::withUndeclared(const EpgData &data, QList<GuideChannelNames> channels)
+{
+    QSet<QString> declared;
+    for (const GuideChannelNames &c : channels)
+        declared.insert(c.id);
+    for (const EpgData::Group &g : data.groups()) {
+        const QString &id = data.channelId(g.key);
+        if (!declared.contains(id)) {
+            declared.insert(id);
+            channels.append(GuideChannelNames{id, {}});
+        }
+    }
+    return channels;
 }

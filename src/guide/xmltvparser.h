@@ -30,6 +30,10 @@ public:
         QList<GuideChannelNames> channels; ///< the <channel> elements with an id, in document order
     };
 
+    /// `channels` followed by the channels only programmes name (by id alone, in
+    /// index order): everything a matcher can point a channel at.
+    static QList<GuideChannelNames> withUndeclared(const EpgData &data, QList<GuideChannelNames> channels);
+
     /// Parses the file at `path`; `bytesRead`, when given, follows the file position.
     static Result parseFile(const QString &path, std::atomic<qint64> *bytesRead = nullptr);
     /// Parses what `source` (open for reading) yields until a read returns nothing.

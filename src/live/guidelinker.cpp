@@ -51,6 +51,4 @@ QCoro::Task<> GuideLinker::link()
     if (!*alive || generation != m_generation)
         co_return;
     m_app.setGuideMatches(lineup, ids);
-    ++m_runs;
-    Q_EMIT linked();
 }

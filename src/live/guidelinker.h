@@ -21,18 +21,11 @@ public:
     GuideLinker(AppState &app, XmltvEpg &epg, QObject *parent = nullptr);
     ~GuideLinker() override;
 
-    /// Runs done since start, for tests that wait for one.
-    int runs() const { return m_runs; }
-
-Q_SIGNALS:
-    void linked();
-
 private:
     QCoro::Task<> link();
 
     AppState &m_app;
     XmltvEpg &m_epg;
     quint64 m_generation = 0;
-    int m_runs = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -650,3 +650,10 @@ void E2eApp::reportFailure(const QString &what) const
     if (shot.save(file))
         qWarning().noquote() << "  screenshot:" << file;
 }
+
+bool E2eApp::stopRecordingAndOpenRecordings()
+{
+    return hover(QStringLiteral("playerView")) && clickItem(QStringLiteral("aufnahme"))
+        && clickItem(QStringLiteral("schliessen")) && waitGone(QStringLiteral("playerView"))
+        && clickItem(QStringLiteral("railButtonKonto")) && scrollTo(QStringLiteral("sectionAufnahmen"));
+}

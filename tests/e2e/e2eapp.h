@@ -64,6 +64,9 @@ public:
     /// Opens the tab `tab` ("Filme", "Serien") by its rail button and clicks its first poster;
     /// `title` gets the poster's title.
     bool openFirstPoster(const QString &tab, QString *title = nullptr);
+    /// In the live player: "aufnahme" clicked again to stop, the player closed by its
+    /// button, and Konto opened at its "Aufnahmen" section, where the outcome is told.
+    bool stopRecordingAndOpenRecordings();
 
     QQuickWindow *window() const;
 

@@ -68,12 +68,7 @@ private slots:
         QVERIFY(recorder);
         QVERIFY(app.waitFor([&] { return recorder->property("recordedSeconds").toDouble() > 3; },
                             QStringLiteral("a few seconds recorded"), 60000));
-        QVERIFY(app.hover(QStringLiteral("playerView")));
-        QVERIFY(app.clickItem(QStringLiteral("aufnahme")));
-        QVERIFY(app.clickItem(QStringLiteral("schliessen")));
-        QVERIFY(app.waitGone(QStringLiteral("playerView")));
-        QVERIFY(app.clickItem(QStringLiteral("railButtonKonto")));
-        QVERIFY(app.scrollTo(QStringLiteral("sectionAufnahmen")));
+        QVERIFY(app.stopRecordingAndOpenRecordings());
         QVERIFY(app.waitTextStarting(QStringLiteral("Aufnahme gespeichert: ")));
 
         QVERIFY(app.clickItem(QStringLiteral("railButtonFilme")));

@@ -246,14 +246,8 @@ private slots:
         QVERIFY(app.waitFor([&] { return ended.count() >= 2; }, QStringLiteral("both outages to pass"), 90000));
         QVERIFY(app.waitForPicture(QStringLiteral("playerView"), 20000));
         QTest::qWait(10000); // the last part of the recording
-        QVERIFY(app.hover(QStringLiteral("playerView")));
-        QVERIFY(app.clickItem(QStringLiteral("aufnahme")));
-        QVERIFY(app.clickItem(QStringLiteral("schliessen")));
-        QVERIFY(app.waitGone(QStringLiteral("playerView")));
-
         // The Konto tab tells what was saved, with both gaps.
-        QVERIFY(app.clickItem(QStringLiteral("railButtonKonto")));
-        QVERIFY(app.scrollTo(QStringLiteral("sectionAufnahmen")));
+        QVERIFY(app.stopRecordingAndOpenRecordings());
         QString message;
         QVERIFY(app.waitTextStarting(QStringLiteral("Aufnahme gespeichert: ") + channel, &message));
         QVERIFY2(message.contains(QStringLiteral("2 Lücken nach Verbindungsabbrüchen")), qPrintable(message));
