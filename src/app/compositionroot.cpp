@@ -185,7 +185,15 @@ void CompositionRoot::createStateObjects()
                 epg->followLine(app->xmltvURLStringValue());
                 epg->setExtraSources(app->extraGuideAddresses());
             });
-    m_guideLinker = std::make_unique<GuideLinker>(*m_app, *m_epg);
+    // Sources added, removed or reordered in Konto: the line stays, its guide is merged anew.
+    connect(m_app.get(), &AppState::guideSourcesChanged, m_epg.get(),
+            [app = m_app.get(), epg = m_epg.get()] {
+                if (app->xmltvURLStringValue() != epg->ownSource())
+                    epg->followLine(app->xmltvURLStringValue());
+                epg->setExtraSources(app->extraGuideAddresses());
+            });
+    m_guideLinker = std::make_unique<GuideLinker>(*m_app, *m_epg, *m_settings);
+    share("guideLinker", m_guideLinker.get());
     m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
     share("profiles", m_profiles.get());
     m_recorder = std::make_unique<Recorder>();
