@@ -57,6 +57,7 @@ void AccountModel::setAppState(AppState *app)
     Q_EMIT sourcesChanged();
     Q_EMIT lineChanged();
     Q_EMIT lockedChannelsChanged();
+    Q_EMIT guideSourcesChanged();
 }
 
 void AccountModel::setParental(ParentalControl *parental)
@@ -86,6 +87,7 @@ void AccountModel::setEpg(XmltvEpg *epg)
     }
     Q_EMIT sourcesChanged();
     Q_EMIT epgStatusChanged();
+    Q_EMIT guideSourcesChanged();
 }
 
 void AccountModel::setProfiles(ProfileStore *profiles)

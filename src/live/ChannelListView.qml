@@ -79,6 +79,14 @@ Page {
         startPlaying(stream)
     }
 
+    /// "EPG zuordnen …" for a channel, as its menu opens it.
+    function openGuidePicker(streamId) {
+        guidePicker.openFor(streamId)
+    }
+    function closeGuidePicker() {
+        guidePicker.close()
+    }
+
     function openRowMenu(row, x, y) {
         rowMenu.streamId = row.streamId
         rowMenu.isFavorite = row.isFavorite

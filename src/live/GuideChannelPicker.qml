@@ -96,11 +96,13 @@ AdaptiveSheet {
             Button {
                 objectName: "guideChoiceNone"
                 text: "Kein EPG"
+                font.capitalization: Font.MixedCase
                 onClicked: sheet.choose("")
             }
             Button {
                 objectName: "guideChoiceAuto"
                 text: "Automatisch"
+                font.capitalization: Font.MixedCase
                 visible: sheet.visible && sheet.linker !== null && sheet.linker.hasChoice(sheet.streamId)
                 onClicked: {
                     sheet.linker.clearChoice(sheet.streamId)
