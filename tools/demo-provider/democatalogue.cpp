@@ -390,6 +390,13 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
         attr("tvg-logo", imageUrl(base, "logo", c.streamId));
         attr("tvg-chno", QString::number(i + 1));
         attr("group-title", c.genre < 0 ? QString() : DemoSchedule::genreName(c.genre));
+        // The channels with an archive on the panel name a replay the same archive serves:
+        // their live address with the start in seconds since the epoch, read alike in every zone.
+        if (const int days = archiveDays(i); days > 0) {
+            attr("catchup", QStringLiteral("append"));
+            attr("catchup-source", QStringLiteral("?utc={utc}&lutc={lutc}"));
+            attr("catchup-days", QString::number(days));
+        }
         out += ',' + title.toUtf8() + '\n';
         // The second channel, as some providers do, only opens with the player
         // identity the playlist names.
