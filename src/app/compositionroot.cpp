@@ -185,6 +185,15 @@ void CompositionRoot::createStateObjects()
                 epg->followLine(app->xmltvURLStringValue());
                 epg->setExtraSources(app->extraGuideAddresses());
             });
+    // A playlist names its guides only once it is read; after a switch of profile that is
+    // after the line changed, when the guide had nothing to follow yet.
+    connect(m_app.get(), &AppState::playlistLineupChanged, m_epg.get(),
+            [app = m_app.get(), epg = m_epg.get()] {
+                epg->setExtraSources(app->extraGuideAddresses());
+                const QString own = app->xmltvURLStringValue();
+                if (!own.isEmpty() && !epg->isReady() && !epg->isLoading())
+                    epg->load(own);
+            });
     m_guideLinker = std::make_unique<GuideLinker>(*m_app, *m_epg);
     m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
     share("profiles", m_profiles.get());
