@@ -35,24 +35,6 @@ bool logInWithThePlaylist(E2eApp &app)
     return app.waitShown(QStringLiteral("tabScreen"));
 }
 
-/// Turns the wheel over the channel list until the row of `title` is wholly in view.
-bool scrollToChannel(E2eApp &app, const QString &title)
-{
-    return app.waitFor([&] {
-        QQuickItem *list = app.item(QStringLiteral("channelList"));
-        if (!list)
-            return false;
-        QQuickItem *row = app.channelRow(title);
-        if (row && app.visibleSceneRect(row).height() >= row->height() - 1)
-            return true;
-        const bool above = row && row->mapToScene(QPointF(0, 0)).y() < app.visibleSceneRect(list).center().y();
-        app.wheelOver(list, above ? 120 : -120);
-        // Paces the wheel: the list settles before the next look.
-        QTest::qWait(100);
-        return false;
-    }, QStringLiteral("the row of “%1” scrolled into view").arg(title));
-}
-
 /// Plays the channel and closes the player: the channel stays selected, its programme in the pane.
 bool openProgrammePane(E2eApp &app, const QString &title)
 {
@@ -150,7 +132,7 @@ private slots:
             ++index;
         QVERIFY(index < catalogue.options().channels);
         const QString title = playlistTitle(catalogue, index);
-        QVERIFY(scrollToChannel(app, title));
+        QVERIFY(app.scrollToChannel(title));
         QVERIFY2(app.item(QStringLiteral("archiveMark"), app.channelRow(title)), qPrintable(title));
         QVERIFY(openProgrammePane(app, title));
 
@@ -226,7 +208,7 @@ private slots:
                                [rest](const QString &t) { return rest.startsWith(t); });
         };
 
-        QVERIFY(scrollToChannel(app, title));
+        QVERIFY(app.scrollToChannel(title));
         QVERIFY(app.waitFor([&] {
             QQuickItem *row = app.channelRow(title);
             return row && fromSecondGuide(app.textOf(QStringLiteral("subtitleLabel"), row));

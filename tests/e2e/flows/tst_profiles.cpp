@@ -3,6 +3,7 @@
 #include "e2eapp.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -121,12 +122,26 @@ class ProfilesPlaylistFlow : public QObject
         return QStringLiteral("|DE| ") + (c.name.isEmpty() ? c.displayName : c.name);
     }
 
+    // The playlist's channels, each guide of the playlist telling what runs, and no films.
     static bool showsThePlaylist(E2eApp &app)
     {
         const QString title = playlistOnlyTitle(app);
-        return app.clickItem(QStringLiteral("railButtonLive"))
-            && app.waitFor([&] { return app.channelRow(title) && app.items(QStringLiteral("row_")).size() > 3; },
-                           QStringLiteral("the playlist's channels, “%1” among them").arg(title))
+        const DemoCatalogue &catalogue = app.provider().catalogue();
+        int second = 0;
+        while (catalogue.channel(second).epg != DemoCatalogue::EpgQuirk::NoGuide)
+            ++second;
+        // Its title carries no prefix (the playlist leaves every fifth bare).
+        const QString secondTitle = second % 5 == 4 ? catalogue.channel(second).name : QString();
+        static const QRegularExpression programme(QStringLiteral(R"(^\d\d:\d\d \S)"));
+        const auto saysWhatRuns = [&](const QString &channel) {
+            return app.waitFor([&] {
+                QQuickItem *row = app.channelRow(channel);
+                return row && programme.match(app.textOf(QStringLiteral("subtitleLabel"), row)).hasMatch();
+            }, QStringLiteral("the programme in the row of “%1”").arg(channel), 60000);
+        };
+        return !secondTitle.isEmpty() && app.clickItem(QStringLiteral("railButtonLive"))
+            && app.scrollToChannel(title) && app.items(QStringLiteral("row_")).size() > 3 && saysWhatRuns(title)
+            && app.scrollToChannel(secondTitle) && saysWhatRuns(secondTitle)
             && app.clickItem(QStringLiteral("railButtonFilme"))
             && app.waitText(QStringLiteral("Diese Playlist enthält keine Filme."));
     }
