@@ -379,9 +379,7 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
             default: id = c.xmltvId; break;
             }
         }
-        static const char *const prefixes[] = {"DE: ", "|DE| ", "", "[DE] ", ""};
-        const QString title = (name.startsWith(QLatin1String("DE: ")) ? QString() : QString::fromLatin1(prefixes[i % 5]))
-            + name;
+        const QString title = playlistTitle(i);
         out += "#EXTINF:-1";
         if (!id.isEmpty())
             attr("tvg-id", id);
@@ -409,6 +407,14 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
             + QByteArray::number(c.streamId) + ".m3u8\n";
     }
     return out;
+}
+
+QString DemoCatalogue::playlistTitle(int index) const
+{
+    const Channel c = channel(index);
+    const QString name = c.name.isEmpty() ? c.displayName : c.name;
+    static const char *const prefixes[] = {"DE: ", "|DE| ", "", "[DE] ", ""};
+    return (name.startsWith(QLatin1String("DE: ")) ? QString() : QString::fromLatin1(prefixes[index % 5])) + name;
 }
 
 QByteArray DemoCatalogue::secondXmltv() const

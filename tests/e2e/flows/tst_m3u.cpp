@@ -6,22 +6,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <ctime>
 
 namespace {
-
-/// The title the demo playlist gives the channel at `index`: its name, mostly with a country prefix.
-QString playlistTitle(const DemoCatalogue &catalogue, int index)
-{
-    const DemoCatalogue::Channel c = catalogue.channel(index);
-    const QString name = c.name.isEmpty() ? c.displayName : c.name;
-    static const QStringList prefixes = {QStringLiteral("DE: "), QStringLiteral("|DE| "), QString(),
-                                         QStringLiteral("[DE] "), QString()};
-    return name.startsWith(QStringLiteral("DE: ")) ? name : prefixes.at(index % 5) + name;
-}
 
 /// From the login screen: the playlist mode, the demo's playlist address typed, Enter.
 bool logInWithThePlaylist(E2eApp &app)
@@ -38,8 +27,10 @@ bool logInWithThePlaylist(E2eApp &app)
 /// Plays the channel and closes the player: the channel stays selected, its programme in the pane.
 bool openProgrammePane(E2eApp &app, const QString &title)
 {
-    return app.clickOn([&] { return app.channelRow(title); }, title) && app.waitShown(QStringLiteral("playerView"))
-        && (app.pressKey(Qt::Key_Escape), app.waitGone(QStringLiteral("playerView")))
+    if (!app.clickOn([&] { return app.channelRow(title); }, title) || !app.waitShown(QStringLiteral("playerView")))
+        return false;
+    app.pressKey(Qt::Key_Escape);
+    return app.waitGone(QStringLiteral("playerView"))
         && app.waitFor([&] { return app.textOf(QStringLiteral("guidePaneName")) == title; },
                        QStringLiteral("the programme of “%1”").arg(title));
 }
@@ -65,7 +56,7 @@ private slots:
         // The seventh entry's tvg-id is not the guide's (and the ninth has none): the
         // guide still reaches them by their names, and their rows show what runs.
         for (const int index : {6, 8}) {
-            const QString shown = playlistTitle(app.provider().catalogue(), index);
+            const QString shown = app.provider().catalogue().playlistTitle(index);
             static const QRegularExpression programme(QStringLiteral(R"(^\d\d:\d\d \S)"));
             QVERIFY(app.waitFor([&] {
                 QQuickItem *row = app.channelRow(shown);
@@ -85,7 +76,7 @@ private slots:
 
         // The second entry opens only with the user agent and referrer its
         // #EXTVLCOPT lines name: it plays, and it records.
-        const QString guardedTitle = playlistTitle(app.provider().catalogue(), 1);
+        const QString guardedTitle = app.provider().catalogue().playlistTitle(1);
         QVERIFY(app.clickOn([&] { return app.channelRow(guardedTitle); }, guardedTitle));
         QVERIFY(app.waitShown(QStringLiteral("playerView")));
         QVERIFY(app.waitForPicture(QStringLiteral("playerView")));
@@ -131,7 +122,7 @@ private slots:
                && (DemoCatalogue::archiveDays(index) == 0 || catalogue.channel(index).epg != DemoCatalogue::EpgQuirk::Normal))
             ++index;
         QVERIFY(index < catalogue.options().channels);
-        const QString title = playlistTitle(catalogue, index);
+        const QString title = catalogue.playlistTitle(index);
         QVERIFY(app.scrollToChannel(title));
         QVERIFY2(app.item(QStringLiteral("archiveMark"), app.channelRow(title)), qPrintable(title));
         QVERIFY(openProgrammePane(app, title));
@@ -184,7 +175,7 @@ private slots:
         while (index < catalogue.options().channels && catalogue.channel(index).epg != DemoCatalogue::EpgQuirk::NoGuide)
             ++index;
         QVERIFY(index < catalogue.options().channels);
-        const QString title = playlistTitle(catalogue, index);
+        const QString title = catalogue.playlistTitle(index);
 
         // What the second guide holds: the programmes of the channels the first one lacks.
         QSet<QString> secondTitles;

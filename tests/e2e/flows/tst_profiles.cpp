@@ -115,12 +115,8 @@ class ProfilesPlaylistFlow : public QObject
 {
     Q_OBJECT
 
-    // Only the demo playlist decorates titles so: a row that proves the playlist line is shown.
-    static QString playlistOnlyTitle(E2eApp &app)
-    {
-        const DemoCatalogue::Channel c = app.provider().catalogue().channel(1);
-        return QStringLiteral("|DE| ") + (c.name.isEmpty() ? c.displayName : c.name);
-    }
+    // Only the demo playlist decorates titles so ("|DE| …"): a row that proves the playlist line is shown.
+    static QString playlistOnlyTitle(E2eApp &app) { return app.provider().catalogue().playlistTitle(1); }
 
     // The playlist's channels, each guide of the playlist telling what runs, and no films.
     static bool showsThePlaylist(E2eApp &app)
@@ -130,8 +126,7 @@ class ProfilesPlaylistFlow : public QObject
         int second = 0;
         while (catalogue.channel(second).epg != DemoCatalogue::EpgQuirk::NoGuide)
             ++second;
-        // Its title carries no prefix (the playlist leaves every fifth bare).
-        const QString secondTitle = second % 5 == 4 ? catalogue.channel(second).name : QString();
+        const QString secondTitle = catalogue.playlistTitle(second);
         static const QRegularExpression programme(QStringLiteral(R"(^\d\d:\d\d \S)"));
         const auto saysWhatRuns = [&](const QString &channel) {
             return app.waitFor([&] {
@@ -139,7 +134,7 @@ class ProfilesPlaylistFlow : public QObject
                 return row && programme.match(app.textOf(QStringLiteral("subtitleLabel"), row)).hasMatch();
             }, QStringLiteral("the programme in the row of “%1”").arg(channel), 60000);
         };
-        return !secondTitle.isEmpty() && app.clickItem(QStringLiteral("railButtonLive"))
+        return app.clickItem(QStringLiteral("railButtonLive"))
             && app.scrollToChannel(title) && app.items(QStringLiteral("row_")).size() > 3 && saysWhatRuns(title)
             && app.scrollToChannel(secondTitle) && saysWhatRuns(secondTitle)
             && app.clickItem(QStringLiteral("railButtonFilme"))
