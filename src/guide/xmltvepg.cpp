@@ -547,6 +547,7 @@ void XmltvEpg::followLine(const QString &urlString)
 {
     cancelLoad();
     clearCache();
+    m_ownUrl = urlString;
     if (!urlString.isEmpty())
         load(urlString);
 }
