@@ -320,7 +320,7 @@ QVariantList AccountModel::guideSources() const
             {QStringLiteral("status"), status},
             {QStringLiteral("age"), ageText(info.fetched, now)},
             {QStringLiteral("editable"), editable},
-            {QStringLiteral("canRaise"), editable && at > 0 && addresses.indexOf(added[at - 1]) >= 0},
+            {QStringLiteral("canRaise"), editable && at > 0},
             {QStringLiteral("canLower"), editable && at + 1 < added.size()},
         });
     }

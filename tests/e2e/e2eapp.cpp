@@ -575,6 +575,16 @@ QQuickItem *E2eApp::channelRow(const QString &name) const
     return nullptr;
 }
 
+bool E2eApp::logInWithThePlaylist()
+{
+    if (!waitShown(QStringLiteral("loginView")) || !clickItem(QStringLiteral("modeM3u"))
+        || !clickItem(QStringLiteral("playlistField")))
+        return false;
+    typeText(provider().baseUrl().toString() + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus"));
+    pressKey(Qt::Key_Return);
+    return waitShown(QStringLiteral("tabScreen"));
+}
+
 bool E2eApp::scrollToChannel(const QString &name)
 {
     // Rows are made only near the view: without one, the list is searched down to its end,

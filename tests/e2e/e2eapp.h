@@ -67,6 +67,9 @@ public:
     /// In the live player: "aufnahme" clicked again to stop, the player closed by its
     /// button, and Konto opened at its "Aufnahmen" section, where the outcome is told.
     bool stopRecordingAndOpenRecordings();
+    /// From the login screen: the playlist mode chosen, the demo's playlist address
+    /// typed and Enter; true once the tab screen shows.
+    bool logInWithThePlaylist();
 
     QQuickWindow *window() const;
 

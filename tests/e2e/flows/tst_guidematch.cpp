@@ -30,13 +30,8 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.start(app.demoArguments()));
-        QVERIFY(app.waitShown(QStringLiteral("loginView")));
-        QVERIFY(app.clickItem(QStringLiteral("modeM3u")));
-        QVERIFY(app.clickItem(QStringLiteral("playlistField")));
+        QVERIFY(app.logInWithThePlaylist());
         const QString base = app.provider().baseUrl().toString();
-        app.typeText(base + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus"));
-        app.pressKey(Qt::Key_Return);
-        QVERIFY(app.waitShown(QStringLiteral("tabScreen")));
 
         // The fifth channel's guide, which its own row shows once matched.
         const DemoCatalogue::Channel other = app.provider().catalogue().channel(4);

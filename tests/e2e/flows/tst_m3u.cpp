@@ -12,18 +12,6 @@
 
 namespace {
 
-/// From the login screen: the playlist mode, the demo's playlist address typed, Enter.
-bool logInWithThePlaylist(E2eApp &app)
-{
-    if (!app.waitShown(QStringLiteral("loginView")) || !app.clickItem(QStringLiteral("modeM3u"))
-        || !app.clickItem(QStringLiteral("playlistField")))
-        return false;
-    app.typeText(app.provider().baseUrl().toString()
-                 + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus"));
-    app.pressKey(Qt::Key_Return);
-    return app.waitShown(QStringLiteral("tabScreen"));
-}
-
 /// Plays the channel and closes the player: the channel stays selected, its programme in the pane.
 bool openProgrammePane(E2eApp &app, const QString &title)
 {
@@ -51,7 +39,7 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.start(app.demoArguments()));
-        QVERIFY(logInWithThePlaylist(app));
+        QVERIFY(app.logInWithThePlaylist());
 
         // The seventh entry's tvg-id is not the guide's (and the ninth has none): the
         // guide still reaches them by their names, and their rows show what runs.
@@ -115,7 +103,7 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.start(app.demoArguments()));
-        QVERIFY(logInWithThePlaylist(app));
+        QVERIFY(app.logInWithThePlaylist());
         const DemoCatalogue &catalogue = app.provider().catalogue();
         int index = 0;
         while (index < catalogue.options().channels
@@ -169,7 +157,7 @@ private slots:
     {
         E2eApp app;
         QVERIFY(app.start(app.demoArguments()));
-        QVERIFY(logInWithThePlaylist(app));
+        QVERIFY(app.logInWithThePlaylist());
         const DemoCatalogue &catalogue = app.provider().catalogue();
         int index = 0;
         while (index < catalogue.options().channels && catalogue.channel(index).epg != DemoCatalogue::EpgQuirk::NoGuide)

@@ -157,13 +157,7 @@ private slots:
         QVERIFY(small.listen(0));
         E2eApp app;
         QVERIFY(app.start(app.demoArguments()));
-        QVERIFY(app.waitShown(QStringLiteral("loginView")));
-        QVERIFY(app.clickItem(QStringLiteral("modeM3u")));
-        QVERIFY(app.clickItem(QStringLiteral("playlistField")));
-        app.typeText(app.provider().baseUrl().toString()
-                     + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus"));
-        app.pressKey(Qt::Key_Return);
-        QVERIFY(app.waitShown(QStringLiteral("tabScreen")));
+        QVERIFY(app.logInWithThePlaylist());
         QVERIFY(showsThePlaylist(app));
         QVERIFY(createProfile(app, QStringLiteral("Playlist")));
 
