@@ -9,6 +9,7 @@ import Orvanta.Guide
 import Orvanta.Offline
 import Orvanta.Panel
 import Orvanta.Playback
+import Orvanta.Live
 import Orvanta.Account
 
 // The Konto tab: the active line and the panel server, parental control,
@@ -28,6 +29,8 @@ Page {
     /// The ResumeStore; typed loosely so the form needs no player module.
     property QtObject resume: null
     property PanelConfig panelConfig: null
+    /// The playlist line's guide matching, for the review list; null hides it.
+    property GuideLinker guideLinker: null
     /// The window is past Theme.wideBreakpoint (set by the tab screen).
     property bool wideWindow: false
 
@@ -37,6 +40,12 @@ Page {
     property alias disablePin: disableField.text
     property alias newProfileName: profileNameField.text
     property alias panelURLInput: panelUrlField.text
+    property alias guideSourceInput: guideSourceField.text
+
+    function addGuideSource() {
+        if (account.addGuideSource(guideSourceField.text))
+            guideSourceField.clear()
+    }
 
     function savePin() {
         if (account.savePin(pinField.text, confirmField.text)) {
@@ -303,6 +312,170 @@ Page {
                     destructive: true
                     last: true
                     onClicked: root.epg.clearCache()
+                }
+            }
+
+            FormSection {
+                objectName: "sectionEpgSources"
+                title: "EPG-Quellen"
+                footer: "Ein Sender bekommt sein Programm aus der ersten Quelle, die ihn führt."
+                Repeater {
+                    model: account.guideSources
+                    delegate: FormRow {
+                        id: sourceRow
+                        required property var modelData
+                        required property int index
+                        objectName: "guideSource_" + index
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 4
+                            Layout.bottomMargin: 4
+                            spacing: 2
+                            Label {
+                                textFormat: Text.PlainText
+                                objectName: "guideSourceAddress"
+                                text: sourceRow.modelData.address
+                                color: Theme.textPrimary
+                                elide: Text.ElideMiddle
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                textFormat: Text.PlainText
+                                objectName: "guideSourceStatus"
+                                text: sourceRow.modelData.origin + " · " + sourceRow.modelData.status
+                                      + " · aktualisiert " + sourceRow.modelData.age
+                                color: Theme.textSecondary
+                                font.pixelSize: Theme.caption
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                        ToolButton {
+                            objectName: "guideSourceUp"
+                            visible: sourceRow.modelData.editable
+                            enabled: sourceRow.modelData.canRaise
+                            text: "\u2191"
+                            Accessible.name: "Nach oben"
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Nach oben"
+                            onClicked: account.moveGuideSource(sourceRow.index, -1)
+                        }
+                        ToolButton {
+                            objectName: "guideSourceDown"
+                            visible: sourceRow.modelData.editable
+                            enabled: sourceRow.modelData.canLower
+                            text: "\u2193"
+                            Accessible.name: "Nach unten"
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Nach unten"
+                            onClicked: account.moveGuideSource(sourceRow.index, 1)
+                        }
+                        ToolButton {
+                            objectName: "guideSourceRemove"
+                            visible: sourceRow.modelData.editable
+                            text: "\u2715"
+                            Accessible.name: "Entfernen"
+                            ToolTip.visible: hovered
+                            ToolTip.text: "Entfernen"
+                            onClicked: account.removeGuideSource(sourceRow.index)
+                        }
+                    }
+                }
+                CaptionRow {
+                    objectName: "guideSourceMessage"
+                    visible: account.guideSourceMessage !== ""
+                    text: account.guideSourceMessage
+                }
+                FormRow {
+                    last: true
+                    TextField {
+                        id: guideSourceField
+                        objectName: "guideSourceField"
+                        placeholderText: "Weitere EPG-Adresse (XMLTV)"
+                        Layout.fillWidth: true
+                        background: Item {}
+                        color: Theme.textPrimary
+                        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+                        onAccepted: root.addGuideSource()
+                    }
+                    Button {
+                        objectName: "addGuideSourceButton"
+                        text: "Hinzufügen"
+                        flat: true
+                        font.capitalization: Font.MixedCase
+                        onClicked: root.addGuideSource()
+                    }
+                }
+            }
+
+            FormSection {
+                objectName: "sectionEpgMatching"
+                title: "EPG-Zuordnung"
+                visible: root.guideLinker !== null && root.appState.creds.isPlaylist
+                footer: "Sender ohne EPG und ungefähre Treffer stehen oben. „Zuordnen …“ wählt den EPG-Sender selbst."
+                ValueRow {
+                    objectName: "guideSummaryRow"
+                    label: "Übersicht"
+                    value: root.guideLinker ? root.guideLinker.summaryText : ""
+                }
+                ValueRow {
+                    objectName: "guideMethodsRow"
+                    label: "Nach Art"
+                    visible: root.guideLinker !== null && root.guideLinker.hasResult
+                    value: !root.guideLinker ? "" : "ID " + root.guideLinker.idCount
+                           + " · Name " + root.guideLinker.nameCount
+                           + " · ungefähr " + root.guideLinker.fuzzyCount
+                           + " · manuell " + root.guideLinker.manualCount
+                           + " · keins " + root.guideLinker.noneCount
+                    last: !visible
+                }
+                ListView {
+                    id: reviewList
+                    objectName: "guideReviewList"
+                    visible: root.guideLinker !== null && root.guideLinker.hasResult
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(count, 8) * 56
+                    clip: true
+                    model: root.guideLinker
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: FormRow {
+                        id: reviewRow
+                        required property int streamId
+                        required property string title
+                        required property string methodText
+                        required property string guideName
+                        required property string method
+                        objectName: "guideReview_" + title
+                        width: ListView.view.width
+                        height: 56
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                textFormat: Text.PlainText
+                                text: reviewRow.title
+                                color: Theme.textPrimary
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                textFormat: Text.PlainText
+                                objectName: "guideReviewMethod"
+                                text: reviewRow.methodText + (reviewRow.guideName !== "" ? " · " + reviewRow.guideName : "")
+                                color: reviewRow.method === "none" ? Theme.yellow : Theme.textSecondary
+                                font.pixelSize: Theme.caption
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                        Button {
+                            objectName: "guideReviewAssign"
+                            text: "Zuordnen …"
+                            flat: true
+                            font.capitalization: Font.MixedCase
+                            onClicked: guidePicker.openFor(reviewRow.streamId)
+                        }
+                    }
                 }
             }
 
@@ -648,6 +821,11 @@ Page {
             }
             onClicked: formButton.clicked()
         }
+    }
+
+    GuideChannelPicker {
+        id: guidePicker
+        linker: root.guideLinker
     }
 
     AdaptiveSheet {

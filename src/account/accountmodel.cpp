@@ -15,6 +15,7 @@
 #include "session/profilestore.h"
 
 #include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QUrl>
@@ -48,11 +49,15 @@ void AccountModel::setAppState(AppState *app)
     m_app = app;
     if (app) {
         connect(app, &AppState::credsChanged, this, &AccountModel::lineChanged);
+        connect(app, &AppState::credsChanged, this, &AccountModel::guideSourcesChanged);
+        connect(app, &AppState::guideSourcesChanged, this, &AccountModel::guideSourcesChanged);
+        connect(app, &AppState::playlistLineupChanged, this, &AccountModel::guideSourcesChanged);
         connect(app, &AppState::streamsChanged, this, &AccountModel::lockedChannelsChanged);
     }
     Q_EMIT sourcesChanged();
     Q_EMIT lineChanged();
     Q_EMIT lockedChannelsChanged();
+    Q_EMIT guideSourcesChanged();
 }
 
 void AccountModel::setParental(ParentalControl *parental)
@@ -78,9 +83,11 @@ void AccountModel::setEpg(XmltvEpg *epg)
     if (epg) {
         connect(epg, &XmltvEpg::isReadyChanged, this, &AccountModel::epgStatusChanged);
         connect(epg, &XmltvEpg::statusChanged, this, &AccountModel::epgStatusChanged);
+        connect(epg, &XmltvEpg::sourcesChanged, this, &AccountModel::guideSourcesChanged);
     }
     Q_EMIT sourcesChanged();
     Q_EMIT epgStatusChanged();
+    Q_EMIT guideSourcesChanged();
 }
 
 void AccountModel::setProfiles(ProfileStore *profiles)
@@ -244,6 +251,141 @@ QString AccountModel::epgStatusText() const
     if (m_epg->isReady())
         return QStringLiteral("geladen");
     return m_epg->status().isEmpty() ? QStringLiteral("nicht geladen") : m_epg->status();
+}
+
+QString AccountModel::ageText(const QDateTime &fetched, const QDateTime &now)
+{
+    if (!fetched.isValid())
+        return QStringLiteral("–");
+    const qint64 secs = std::max<qint64>(0, fetched.secsTo(now));
+    if (secs < 60)
+        return QStringLiteral("gerade eben");
+    if (secs < 3600)
+        return QStringLiteral("vor %1 Min.").arg(secs / 60);
+    if (secs < 86400)
+        return QStringLiteral("vor %1 Std.").arg(secs / 3600);
+    const qint64 days = secs / 86400;
+    return days == 1 ? QStringLiteral("vor 1 Tag") : QStringLiteral("vor %1 Tagen").arg(days);
+}
+
+QStringList AccountModel::guideSourceAddresses() const
+{
+    if (!m_app || !m_app->hasCreds())
+        return {};
+    QStringList out;
+    if (const auto own = m_app->xmltvURLString())
+        out.append(*own);
+    out += m_app->extraGuideAddresses();
+    return out;
+}
+
+QVariantList AccountModel::guideSources() const
+{
+    if (!m_app || !m_app->hasCreds())
+        return {};
+    const QStringList addresses = guideSourceAddresses();
+    const QStringList added = m_app->credsValue().guides;
+    const QStringList fromPlaylist = m_app->playlistGuideAddresses();
+    const bool playlist = m_app->credsValue().isPlaylist();
+    const QList<XmltvEpg::SourceInfo> infos = m_epg ? m_epg->sources() : QList<XmltvEpg::SourceInfo>();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVariantList out;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QString &url = addresses[i];
+        XmltvEpg::SourceInfo info;
+        for (const XmltvEpg::SourceInfo &candidate : infos) {
+            if (candidate.url == url && candidate.own == (i == 0))
+                info = candidate;
+        }
+        QString status;
+        switch (info.state) {
+        case XmltvEpg::SourceInfo::State::Waiting: status = QStringLiteral("wartet"); break;
+        case XmltvEpg::SourceInfo::State::Loading: status = QStringLiteral("wird geladen …"); break;
+        case XmltvEpg::SourceInfo::State::Ready:
+            status = QStringLiteral("geladen · %1 Sender").arg(info.channels);
+            break;
+        case XmltvEpg::SourceInfo::State::Failed:
+            status = info.channels > 0 ? QStringLiteral("nicht aktualisiert · alter Stand, %1 Sender").arg(info.channels)
+                                       : QStringLiteral("Fehler: nicht geladen");
+            break;
+        }
+        const bool editable = added.contains(url);
+        const qsizetype at = added.indexOf(url);
+        out.append(QVariantMap{
+            {QStringLiteral("address"), redact(QUrl(url))},
+            {QStringLiteral("origin"), editable ? QStringLiteral("hinzugefügt")
+                                       : !playlist ? QStringLiteral("Anbieter")
+                                       : fromPlaylist.contains(url) ? QStringLiteral("Playlist")
+                                                                    : QStringLiteral("hinzugefügt")},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("age"), ageText(info.fetched, now)},
+            {QStringLiteral("editable"), editable},
+            {QStringLiteral("canRaise"), editable && at > 0 && addresses.indexOf(added[at - 1]) >= 0},
+            {QStringLiteral("canLower"), editable && at + 1 < added.size()},
+        });
+    }
+    return out;
+}
+
+bool AccountModel::addGuideSource(const QString &address)
+{
+    if (!m_app || !m_app->hasCreds())
+        return false;
+    const QString text = address.trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        m_guideSourceMessage = QStringLiteral("Bitte eine http- oder https-Adresse eingeben.");
+        Q_EMIT guideSourcesChanged();
+        return false;
+    }
+    if (guideSourceAddresses().contains(text) || m_app->credsValue().guides.contains(text)) {
+        m_guideSourceMessage = QStringLiteral("Diese EPG-Quelle ist schon eingetragen.");
+        Q_EMIT guideSourcesChanged();
+        return false;
+    }
+    QStringList guides = m_app->credsValue().guides;
+    guides.append(text);
+    m_guideSourceMessage = QStringLiteral("EPG-Quelle hinzugefügt.");
+    storeLineGuides(guides);
+    return true;
+}
+
+void AccountModel::removeGuideSource(int row)
+{
+    if (!m_app || !m_app->hasCreds())
+        return;
+    const QStringList addresses = guideSourceAddresses();
+    QStringList guides = m_app->credsValue().guides;
+    if (row < 0 || row >= addresses.size() || !guides.removeOne(addresses[row]))
+        return;
+    m_guideSourceMessage = QStringLiteral("EPG-Quelle entfernt.");
+    storeLineGuides(guides);
+}
+
+void AccountModel::moveGuideSource(int row, int delta)
+{
+    if (!m_app || !m_app->hasCreds())
+        return;
+    const QStringList addresses = guideSourceAddresses();
+    QStringList guides = m_app->credsValue().guides;
+    const qsizetype at = row >= 0 && row < addresses.size() ? guides.indexOf(addresses[row]) : -1;
+    const qsizetype to = at + (delta < 0 ? -1 : 1);
+    if (at < 0 || to < 0 || to >= guides.size())
+        return;
+    guides.swapItemsAt(at, to);
+    m_guideSourceMessage.clear();
+    storeLineGuides(guides);
+}
+
+void AccountModel::storeLineGuides(const QStringList &guides)
+{
+    const XtreamCreds before = m_app->credsValue();
+    m_app->setLineGuides(guides);
+    // The profile holding this line takes it along, or a profile switch would bring the old list back.
+    if (m_profiles && m_profiles->activeId() && m_profiles->creds(*m_profiles->activeId()) == before)
+        m_profiles->setCreds(m_app->credsValue(), *m_profiles->activeId());
+    Q_EMIT guideSourcesChanged();
 }
 
 void AccountModel::refreshGuide()

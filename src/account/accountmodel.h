@@ -55,6 +55,11 @@ class AccountModel : public QObject
     Q_PROPERTY(QVariantList lockedChannels READ lockedChannels NOTIFY lockedChannelsChanged)
     /// "geladen", the guide's progress or error text, or "nicht geladen".
     Q_PROPERTY(QString epgStatusText READ epgStatusText NOTIFY epgStatusChanged)
+    /// The line's guide sources in priority order: {"address", "origin", "status",
+    /// "age", "editable", "canRaise", "canLower"}; addresses shown without credentials.
+    Q_PROPERTY(QVariantList guideSources READ guideSources NOTIFY guideSourcesChanged)
+    /// Why an address was refused, or that it was added; empty otherwise.
+    Q_PROPERTY(QString guideSourceMessage READ guideSourceMessage NOTIFY guideSourcesChanged)
     /// Outcome of the last profile choice that could not be carried out; empty otherwise.
     Q_PROPERTY(QString profileMessage READ profileMessage NOTIFY profileMessageChanged)
     /// Profiles in creation order, as {id, name, color, isActive, hasLine, lineUnreadable}.
@@ -163,7 +168,19 @@ public:
     /// The version line from a version and a build text (empty: "0.1.0" / "?").
     static QString versionLine(const QString &version, const QString &build);
 
+    QVariantList guideSources() const;
+    QString guideSourceMessage() const { return m_guideSourceMessage; }
+    /// Adds a guide address behind the line's sources; false (with the reason in
+    /// guideSourceMessage) for an address that is not http(s) or is listed already.
+    Q_INVOKABLE bool addGuideSource(const QString &address);
+    /// Removes or moves one of the sources the user added, by its row in guideSources.
+    Q_INVOKABLE void removeGuideSource(int row);
+    Q_INVOKABLE void moveGuideSource(int row, int delta);
+    /// "gerade eben", "vor 5 Min.", "vor 3 Std.", "vor 2 Tagen"; "–" for no time.
+    static QString ageText(const QDateTime &fetched, const QDateTime &now);
+
 Q_SIGNALS:
+    void guideSourcesChanged();
     void sourcesChanged();
     void lineChanged();
     void pinMessageChanged();
@@ -180,6 +197,9 @@ private:
     void setProfileMessage(const QString &message);
     void setPanelURLMessage(const QString &message, bool refused);
     void countDownloads();
+    /// Every source with its address in full, in the order guideSources shows.
+    QStringList guideSourceAddresses() const;
+    void storeLineGuides(const QStringList &guides);
 
     QPointer<AppState> m_app;
     QPointer<ParentalControl> m_parental;
@@ -192,6 +212,7 @@ private:
     QString m_pinMessage;
     QString m_profileMessage;
     QString m_panelURLMessage;
+    QString m_guideSourceMessage;
     bool m_panelURLRefused = false;
     int m_recordingsCount = 0;
     int m_downloadedCount = 0;

@@ -99,6 +99,7 @@ ApplicationWindow {
             channelPrefs: Shared.channelPrefs
             epg: Shared.epg
             parental: Shared.parental
+            guideLinker: Shared.guideLinker
             catchup: Shared.catchup
             resume: Shared.resume
             archivePlayerComponent: Component { SimplePlayerView {} }
@@ -146,6 +147,7 @@ ApplicationWindow {
             downloads: Shared.downloads
             resume: Shared.resume
             panelConfig: Shared.panelConfig
+            guideLinker: Shared.guideLinker
         }
     }
 

@@ -185,7 +185,22 @@ void CompositionRoot::createStateObjects()
                 epg->followLine(app->xmltvURLStringValue());
                 epg->setExtraSources(app->extraGuideAddresses());
             });
-    m_guideLinker = std::make_unique<GuideLinker>(*m_app, *m_epg);
+    // A playlist names its guides only once it is read (after a switch of profile, that is
+    // after the line changed, when the guide had nothing to follow yet); sources added,
+    // removed or reordered in Konto keep the line and merge its guide anew.
+    const auto followSources = [app = m_app.get(), epg = m_epg.get()] {
+        const QString own = app->xmltvURLStringValue();
+        // Nothing followed yet (a start): the cached guide may still serve.
+        if (!epg->ownSource().isEmpty() && own != epg->ownSource())
+            epg->followLine(own);
+        else if (!own.isEmpty() && !epg->isReady() && !epg->isLoading())
+            epg->load(own);
+        epg->setExtraSources(app->extraGuideAddresses());
+    };
+    connect(m_app.get(), &AppState::playlistLineupChanged, m_epg.get(), followSources);
+    connect(m_app.get(), &AppState::guideSourcesChanged, m_epg.get(), followSources);
+    m_guideLinker = std::make_unique<GuideLinker>(*m_app, *m_epg, *m_settings);
+    share("guideLinker", m_guideLinker.get());
     m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
     share("profiles", m_profiles.get());
     m_recorder = std::make_unique<Recorder>();

@@ -17,12 +17,14 @@
 #include "playback/systemplayer.h"
 #include "playback/vlcvideoview.h"
 
+#include <QAbstractItemModel>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrlQuery>
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -574,11 +576,66 @@ QList<TourStep> tourSteps(const LaunchOptions &launch, const TourState &state)
                           && c.isShown(QStringLiteral("tabLive"));
                   },
                   .timeoutMs = 30000,
-                  .settleMs = 800,
+                  .settleMs = 800});
+
+    // The playlist line's guide: choosing a channel's guide by hand (the first
+    // channel the matcher left without one), the line's sources and the review list.
+    const auto isPlaylistLine = [=](const TourContext &c) {
+        QObject *app = appState(c);
+        return hasLogin && app && app->property("creds").value<XtreamCreds>().isPlaylist()
+            && c.isShown(QStringLiteral("tabScreen"));
+    };
+    const auto linker = [](const TourContext &c) {
+        return c.property(QStringLiteral("channelListView"), "guideLinker").value<QObject *>();
+    };
+    steps.append({.name = QStringLiteral("live-epg-zuordnen"),
+                  .applies = isPlaylistLine,
+                  .enter = [](const TourContext &c) { c.invoke(QStringLiteral("tabScreen"), "showTab", {0}); },
+                  .ready = [=](const TourContext &c) {
+                      auto *model = qobject_cast<QAbstractItemModel *>(linker(c));
+                      if (!model || model->rowCount() == 0)
+                          return false;
+                      if (!c.isShown(QStringLiteral("guideSearchField"))) {
+                          const qint64 id = model->data(model->index(0, 0), Qt::UserRole + 1).toLongLong();
+                          c.invoke(QStringLiteral("channelListView"), "openGuidePicker", {id});
+                          return false;
+                      }
+                      return true;
+                  },
+                  .timeoutMs = 60000,
+                  .settleMs = 600,
+                  .leave = [](const TourContext &c) { c.invoke(QStringLiteral("channelListView"), "closeGuidePicker"); }});
+    steps.append({.name = QStringLiteral("konto-epg-quellen"),
+                  .applies = isPlaylistLine,
+                  .enter = [](const TourContext &c) {
+                      c.invoke(QStringLiteral("tabScreen"), "showTab", {4});
+                      c.invoke(QStringLiteral("accountView"), "showSection", {QStringLiteral("sectionEpgSources")});
+                  },
+                  .ready = [](const TourContext &c) {
+                      // Both of the playlist's guides loaded, with their ages.
+                      QObject *model = c.property(QStringLiteral("accountView"), "model").value<QObject *>();
+                      const QVariantList sources = model ? model->property("guideSources").toList() : QVariantList();
+                      return sources.size() >= 2
+                          && std::all_of(sources.cbegin(), sources.cend(), [](const QVariant &v) {
+                                 return v.toMap().value(QStringLiteral("status")).toString().startsWith(u"geladen");
+                             });
+                  },
+                  .timeoutMs = 60000,
+                  .settleMs = 400});
+    steps.append({.name = QStringLiteral("konto-epg-zuordnung"),
+                  .applies = isPlaylistLine,
+                  .enter = [](const TourContext &c) {
+                      c.invoke(QStringLiteral("tabScreen"), "showTab", {4});
+                      c.invoke(QStringLiteral("accountView"), "showSection", {QStringLiteral("sectionEpgMatching")});
+                  },
+                  .ready = [](const TourContext &c) { return c.isShown(QStringLiteral("guideReviewList")); },
+                  .timeoutMs = 30000,
+                  .settleMs = 400,
                   .leave = [=](const TourContext &c) {
                       if (QObject *app = appState(c))
                           QMetaObject::invokeMethod(app, "startLogin", Q_ARG(QString, server), Q_ARG(QString, user),
                                                     Q_ARG(QString, password));
+                      c.invoke(QStringLiteral("tabScreen"), "showTab", {0});
                   }});
     return steps;
 }

@@ -206,6 +206,7 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
     const std::shared_ptr<bool> alive = m_alive;
     const QString index = indexPath();
     const QUrl url(urlString, QUrl::StrictMode);
+    m_ownUrl = urlString;
     CachedIndex cached;
     QFuture<CachedIndex> reading;
     bool downloaded = false;
@@ -237,6 +238,8 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
         if (urlString.trimmed().isEmpty() || !url.isValid()) {
             if (force || !haveXml) {
                 finishLoad(kBadUrl);
+                // The further sources still serve what they hold.
+                loadExtras(alive);
                 co_return;
             }
             keptNote = keptOldGuideText(xml);
@@ -248,6 +251,8 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
             if (!downloaded) {
                 if (force || !haveXml) {
                     finishLoad(kDownloadFailed);
+                    // The further sources still serve what they hold.
+                    loadExtras(alive);
                     co_return;
                 }
                 keptNote = keptOldGuideText(xml);
@@ -338,6 +343,8 @@ QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive, QString don
     if (result.data->channelCount() == 0) {
         qCWarning(lcGuide) << "guide has no usable programme" << result.error;
         finishLoad(kUnreadable);
+        // The further sources still serve what they hold.
+        loadExtras(alive);
         co_return;
     }
     publish(std::move(result.data), std::move(result.channels));
@@ -358,22 +365,34 @@ void XmltvEpg::publish(std::shared_ptr<const EpgData> data, QList<GuideChannelNa
 
 void XmltvEpg::remerge()
 {
-    std::vector<std::shared_ptr<const EpgData>> datas{m_own};
-    QList<QList<GuideChannelNames>> lists{m_ownChannels};
+    std::vector<std::shared_ptr<const EpgData>> datas;
+    QList<QList<GuideChannelNames>> lists;
+    if (m_own) {
+        datas.push_back(m_own);
+        lists.append(m_ownChannels);
+    }
     for (const Extra &e : m_extras) {
         if (e.data) {
             datas.push_back(e.data);
             lists.append(e.channels);
         }
     }
-    if (datas.size() == 1 || !m_own) {
-        m_data = m_own;
-        m_channels = m_ownChannels;
+    if (datas.empty()) {
+        m_data.reset();
+        m_channels.clear();
+    } else if (datas.size() == 1) {
+        m_data = datas.front();
+        m_channels = lists.first();
     } else {
         m_data = EpgMerge::firstSourceWins(datas);
         m_channels = EpgMerge::channels(lists);
     }
     emit indexChanged();
+    // A further source serves even when the line's own guide failed; the own
+    // guide's load says ready itself, once its index is on its way.
+    if (m_data && !m_own)
+        setReady(true);
+    emit sourcesChanged();
 }
 
 void XmltvEpg::setExtraSources(const QStringList &urls)
@@ -381,6 +400,9 @@ void XmltvEpg::setExtraSources(const QStringList &urls)
     if (urls == m_extraSources)
         return;
     m_extraSources = urls;
+    for (auto it = m_extraStates.begin(); it != m_extraStates.end();)
+        it = urls.contains(it.key()) ? std::next(it) : m_extraStates.erase(it);
+    emit sourcesChanged();
     // Sources no longer listed leave the guide at once; new ones come with the next load.
     std::vector<Extra> kept;
     for (Extra &e : m_extras) {
@@ -388,10 +410,10 @@ void XmltvEpg::setExtraSources(const QStringList &urls)
             kept.push_back(std::move(e));
     }
     m_extras = std::move(kept);
-    if (m_own) {
-        remerge();
+    remerge();
+    // While the own guide loads, its end starts the further sources.
+    if (!m_isLoading)
         loadExtras(m_alive);
-    }
 }
 
 QString XmltvEpg::extraPath(const QString &url)
@@ -414,6 +436,9 @@ QCoro::Task<> XmltvEpg::loadExtras(std::shared_ptr<bool> alive)
     for (const QString &url : urls) {
         path = extraPath(url);
         info = QFileInfo(path);
+        m_extraStates[url] = SourceInfo::State::Loading;
+        emit sourcesChanged();
+        fetched = true;
         if (!info.exists() || !isFresh(info)) {
             fetched = co_await download(QUrl(url, QUrl::StrictMode), alive, path);
             if (!*alive || run != m_extrasRun)
@@ -432,6 +457,8 @@ QCoro::Task<> XmltvEpg::loadExtras(std::shared_ptr<bool> alive)
                 extra.data = std::move(result.data);
             }
         }
+        // A source that could not be fetched fails even while an older copy still serves.
+        m_extraStates[url] = extra.data && fetched ? SourceInfo::State::Ready : SourceInfo::State::Failed;
         loaded.push_back(std::move(extra));
     }
     if (!*alive || run != m_extrasRun)
@@ -499,7 +526,7 @@ QList<EpgProgramme> XmltvEpg::programmes(const QString &channelId, const QString
 
 EpgSchedule XmltvEpg::schedule(const QString &channelId, const QString &channelName) const
 {
-    if (!m_data)
+    if (!m_data || channelId == noGuideId())
         return {};
     // Only blanks and tabs are trimmed from the ID; a channel ID of blanks counts as none.
     qsizetype from = 0, to = channelId.size();
@@ -520,6 +547,7 @@ void XmltvEpg::followLine(const QString &urlString)
 {
     cancelLoad();
     clearCache();
+    m_ownUrl = urlString;
     if (!urlString.isEmpty())
         load(urlString);
 }
@@ -547,6 +575,7 @@ void XmltvEpg::clearCache()
     m_own.reset();
     m_ownChannels.clear();
     m_extras.clear();
+    m_extraStates.clear();
     ++m_extrasRun;
     for (const QString &url : std::as_const(m_extraSources))
         QFile::remove(extraPath(url));
@@ -562,6 +591,44 @@ void XmltvEpg::finishLoad(const QString &status)
     setStatus(status);
     setProgress(-1);
     setLoading(false);
+    emit sourcesChanged();
+}
+
+QList<XmltvEpg::SourceInfo> XmltvEpg::sources() const
+{
+    QList<SourceInfo> out;
+    if (!m_ownUrl.isEmpty()) {
+        SourceInfo own;
+        own.url = m_ownUrl;
+        own.own = true;
+        own.channels = int(m_ownChannels.size());
+        if (m_isLoading)
+            own.state = SourceInfo::State::Loading;
+        else if (m_isReady)
+            own.state = m_status.isEmpty() || m_status == kIndexRebuilt ? SourceInfo::State::Ready
+                                                                        : SourceInfo::State::Failed;
+        else if (!m_status.isEmpty())
+            own.state = SourceInfo::State::Failed;
+        // The index carries the guide's date when the file itself is gone.
+        const QFileInfo xml(xmlPath());
+        const QFileInfo index(indexPath());
+        own.fetched = xml.exists() ? xml.lastModified() : index.exists() ? index.lastModified() : QDateTime();
+        out.append(own);
+    }
+    for (const QString &url : m_extraSources) {
+        SourceInfo info;
+        info.url = url;
+        info.state = m_extraStates.value(url, SourceInfo::State::Waiting);
+        for (const Extra &e : m_extras) {
+            if (e.url == url && e.data)
+                info.channels = int(e.channels.size());
+        }
+        const QFileInfo file(extraPath(url));
+        if (file.exists())
+            info.fetched = file.lastModified();
+        out.append(info);
+    }
+    return out;
 }
 
 void XmltvEpg::setReady(bool ready)
@@ -578,6 +645,7 @@ void XmltvEpg::setLoading(bool loading)
         return;
     m_isLoading = loading;
     emit isLoadingChanged();
+    emit sourcesChanged();
 }
 
 void XmltvEpg::setStatus(const QString &status)

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,6 +52,9 @@ public:
 
     /// A channel's programmes by its exact `epg_channel_id`, else by its normalised name.
     QList<EpgProgramme> programmes(const QString &channelId, const QString &channelName = {}) const;
+    /// The id of a channel known to have no guide: it gets no programmes, not
+    /// even by its name. No XMLTV id holds a control character.
+    static QString noGuideId() { return QStringLiteral("\x1f"); }
     /// The same programmes, read in place.
     EpgSchedule schedule(const QString &channelId, const QString &channelName = {}) const;
     /// Deletes the cached file and index and forgets the guide.
@@ -63,6 +67,20 @@ public:
     /// behind the own guide, a channel coming from the first source that has it.
     void setExtraSources(const QStringList &urls);
     QStringList extraSources() const { return m_extraSources; }
+
+    /// Where each source of the line stands, the own guide first.
+    struct SourceInfo
+    {
+        enum class State { Waiting, Loading, Ready, Failed };
+        QString url;
+        bool own = false;
+        State state = State::Waiting;
+        int channels = 0;
+        QDateTime fetched; ///< when the cached copy was fetched; invalid when there is none
+    };
+    QList<SourceInfo> sources() const;
+    /// The address the own guide was last loaded from.
+    QString ownSource() const { return m_ownUrl; }
 
     /// The loaded guide; nullptr before the first load.
     std::shared_ptr<const EpgData> data() const { return m_data; }
@@ -87,6 +105,8 @@ Q_SIGNALS:
     void indexChanged();
     /// The parsed index reached "epg.index.json" (or could not be written).
     void indexFileWritten(bool ok);
+    /// A source's state, channel count or age changed.
+    void sourcesChanged();
 
 private:
     /// Parses "epg.xml"; `doneStatus` is the status left after success.
@@ -122,6 +142,8 @@ private:
         QList<GuideChannelNames> channels;
     };
     QStringList m_extraSources;
+    QHash<QString, SourceInfo::State> m_extraStates;
+    QString m_ownUrl;
     std::vector<Extra> m_extras;
     quint64 m_extrasRun = 0;
     quint64 m_generation = 0;

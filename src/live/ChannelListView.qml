@@ -17,6 +17,8 @@ Page {
     required property ChannelPrefs channelPrefs
     required property XmltvEpg epg
     required property ParentalControl parental
+    /// Matches a playlist line's channels to the guide; "EPG zuordnen …" needs it.
+    property GuideLinker guideLinker: null
     /// The full-screen player, made with `channel` (LiveStream) and `url`; it
     /// ends the cover by emitting `closed()` or `geschlossen()`.
     property Component playerComponent: null
@@ -77,10 +79,19 @@ Page {
         startPlaying(stream)
     }
 
+    /// "EPG zuordnen …" for a channel, as its menu opens it.
+    function openGuidePicker(streamId) {
+        guidePicker.openFor(streamId)
+    }
+    function closeGuidePicker() {
+        guidePicker.close()
+    }
+
     function openRowMenu(row, x, y) {
         rowMenu.streamId = row.streamId
         rowMenu.isFavorite = row.isFavorite
         rowMenu.isMarkedLocked = row.isMarkedLocked
+        rowMenu.canAssign = root.guideLinker !== null && root.guideLinker.canAssign(row.streamId)
         rowMenu.popup(row, x, y)
     }
 
@@ -392,6 +403,7 @@ Page {
         property int streamId: -1
         property bool isFavorite: false
         property bool isMarkedLocked: false
+        property bool canAssign: false
         MenuItem {
             objectName: "rowMenuFavorite"
             text: rowMenu.isFavorite ? "Kein Favorit" : "Favorit"
@@ -402,6 +414,20 @@ Page {
             text: rowMenu.isMarkedLocked ? "Entsperren" : "Sperren"
             onTriggered: root.toggleLock(rowMenu.streamId)
         }
+        MenuItem {
+            objectName: "rowMenuGuide"
+            text: "EPG zuordnen …"
+            // Only a playlist line's channels are matched here; a panel names its ids itself.
+            enabled: root.guideLinker !== null && rowMenu.canAssign
+            height: enabled ? implicitHeight : 0
+            visible: enabled
+            onTriggered: guidePicker.openFor(rowMenu.streamId)
+        }
+    }
+
+    GuideChannelPicker {
+        id: guidePicker
+        linker: root.guideLinker
     }
 
     // Wide: categories | channels (at a readable width) | guide pane.

@@ -596,7 +596,7 @@ std::optional<QString> AppState::xmltvURLString() const
 
 QStringList AppState::extraGuideAddresses() const
 {
-    if (!m_creds || !m_creds->isPlaylist())
+    if (!m_creds)
         return {};
     const std::optional<QString> own = xmltvURLString();
     QStringList out;
@@ -605,6 +605,25 @@ QStringList AppState::extraGuideAddresses() const
             out.append(g);
     }
     return out;
+}
+
+void AppState::setLineGuides(const QStringList &guides)
+{
+    if (!m_creds || m_creds->guides == guides)
+        return;
+    m_creds->guides = guides;
+    m_credsStore.save(*m_creds);
+    Q_EMIT guideSourcesChanged();
+}
+
+QString AppState::lineId() const
+{
+    if (!m_creds)
+        return {};
+    if (!m_creds->isPlaylist())
+        return lineKey(*m_creds);
+    const QByteArray id = QByteArrayLiteral("playlist\n") + m_creds->playlist.trimmed().toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32));
 }
 
 void AppState::switchLine(const std::optional<XtreamCreds> &line)

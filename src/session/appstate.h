@@ -142,6 +142,14 @@ public:
     /// The line's further guide addresses after the one xmltvURLString() names, in
     /// priority order: the playlist's other guides, then those given at login.
     QStringList extraGuideAddresses() const;
+    /// Guide addresses the playlist itself names, in its order.
+    QStringList playlistGuideAddresses() const { return m_playlistGuides; }
+    /// Replaces the guide addresses the user added to the line (stored with the
+    /// line) without reloading the line itself.
+    void setLineGuides(const QStringList &guides);
+    /// A digest naming the active line in settings: the playlist's address or the
+    /// account; empty without a line.
+    QString lineId() const;
 
     /// The container of the line's live addresses: the one chosen from the login's allowed
     /// formats (m3u8 when allowed, else ts) or found by settleLiveOutputFormat(); "m3u8" while
@@ -217,6 +225,8 @@ public:
     QString panelHost() const;
 
 Q_SIGNALS:
+    /// The line's added guide addresses changed (the line itself did not).
+    void guideSourcesChanged();
     void credsChanged();
     void categoriesChanged();
     void streamsChanged();

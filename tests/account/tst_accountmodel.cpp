@@ -286,6 +286,70 @@ private Q_SLOTS:
         m_app->switchLine(std::nullopt);
     }
 
+    // The line's guide sources: the provider's own first and fixed; added ones
+    // refused when not http(s) or listed twice, moved, removed, stored with the
+    // line and with the profile that holds it, and shown without credentials.
+    void guideSourcesEdited()
+    {
+        const XtreamCreds account = line(QStringLiteral("anna"));
+        const QString profile = m_profiles->add(QStringLiteral("Anna")).id;
+        m_profiles->setCreds(account, profile);
+        m_profiles->setActiveId(profile);
+        m_app->switchLine(account);
+        QCOMPARE(m_model->guideSources().size(), 1);
+        const QVariantMap own = m_model->guideSources().first().toMap();
+        QCOMPARE(own.value(QStringLiteral("origin")).toString(), QStringLiteral("Anbieter"));
+        QVERIFY(!own.value(QStringLiteral("editable")).toBool());
+        QVERIFY(!own.value(QStringLiteral("address")).toString().contains(QStringLiteral("pw")));
+
+        for (const QString &bad : {QStringLiteral("epg.example/a.xml"), QStringLiteral("file:///etc/passwd"),
+                                   QStringLiteral("ftp://epg.example/a.xml")}) {
+            QVERIFY(!m_model->addGuideSource(bad));
+            QCOMPARE(m_model->guideSourceMessage(), QStringLiteral("Bitte eine http- oder https-Adresse eingeben."));
+        }
+        const QString a = QStringLiteral("https://epg.example/a.xml.gz");
+        const QString b = QStringLiteral("http://user:secret@epg.example/b.xml");
+        QVERIFY(m_model->addGuideSource(QStringLiteral("  ") + a));
+        QVERIFY(m_model->addGuideSource(b));
+        QVERIFY(!m_model->addGuideSource(a));
+        QCOMPARE(m_model->guideSourceMessage(), QStringLiteral("Diese EPG-Quelle ist schon eingetragen."));
+        QCOMPARE(m_app->creds()->guides, (QStringList{a, b}));
+        QVERIFY(!m_model->guideSources().at(2).toMap().value(QStringLiteral("address")).toString().contains(
+            QStringLiteral("secret")));
+
+        m_model->moveGuideSource(2, -1);
+        QCOMPARE(m_app->creds()->guides, (QStringList{b, a}));
+        m_model->moveGuideSource(1, -1); // the first added cannot pass the provider's own
+        QCOMPARE(m_app->creds()->guides, (QStringList{b, a}));
+        m_model->removeGuideSource(0); // nor can the own be removed
+        m_model->removeGuideSource(1);
+        QCOMPARE(m_app->creds()->guides, QStringList{a});
+        // What is kept: the stored line and the profile's line.
+        QCOMPARE(AppState(*m_keychain, *m_settings).creds()->guides, QStringList{a});
+        QCOMPARE(m_profiles->creds(profile)->guides, QStringList{a});
+        m_app->switchLine(std::nullopt);
+    }
+
+    void ageText_data()
+    {
+        QTest::addColumn<qint64>("secs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("just now") << qint64(20) << QStringLiteral("gerade eben");
+        QTest::newRow("minutes") << qint64(5 * 60 + 30) << QStringLiteral("vor 5 Min.");
+        QTest::newRow("hours") << qint64(3 * 3600 + 10) << QStringLiteral("vor 3 Std.");
+        QTest::newRow("a day") << qint64(86400 + 5) << QStringLiteral("vor 1 Tag");
+        QTest::newRow("days") << qint64(3 * 86400) << QStringLiteral("vor 3 Tagen");
+        QTest::newRow("clock ahead") << qint64(-120) << QStringLiteral("gerade eben");
+    }
+    void ageText()
+    {
+        QFETCH(qint64, secs);
+        QFETCH(QString, text);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QCOMPARE(AccountModel::ageText(now.addSecs(-secs), now), text);
+        QCOMPARE(AccountModel::ageText({}, now), QStringLiteral("–"));
+    }
+
     // The panel server's address: refused with the reason, stored for the
     // next requests, and the note while --panel-url decides this run.
     void panelAddress()

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 class TstDemoProvider : public QObject
@@ -260,6 +261,62 @@ private slots:
         QCOMPARE(r.status, expected);
         if (path.startsWith(u"/player_api.php") && !path.contains(u"action"))
             QCOMPARE(QJsonDocument::fromJson(r.body)[QStringLiteral("user_info")][QStringLiteral("auth")].toInt(-1), 0);
+    }
+
+    // The playlist offers a replay exactly where the panel keeps an archive, and the live
+    // address with the start in epoch seconds serves it within the archive's days only.
+    void playlistReplaysFromTheArchive_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qint64>("offsetSecs");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("an hour back") << 0 << qint64(-3600) << 200;
+        QTest::newRow("two and a half days back, three kept") << 18 << qint64(-60 * 3600) << 200;
+        QTest::newRow("two and a half days back, two kept") << 9 << qint64(-60 * 3600) << 404;
+        QTest::newRow("ahead of now") << 0 << qint64(3600) << 404;
+        QTest::newRow("channel without archive") << 2 << qint64(-3600) << 404;
+    }
+    void playlistReplaysFromTheArchive()
+    {
+        QFETCH(int, index);
+        QFETCH(qint64, offsetSecs);
+        QFETCH(int, expected);
+        const HttpResult list = httpFetch(m_nam, at(QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus")));
+        QCOMPARE(list.status, 200);
+        const QList<QByteArray> lines = list.body.split('\n');
+        const QByteArray number = "tvg-chno=\"" + QByteArray::number(index + 1) + '"';
+        qsizetype line = 0;
+        while (line < lines.size() && !(lines[line].startsWith("#EXTINF") && lines[line].contains(number)))
+            ++line;
+        QVERIFY(line < lines.size());
+        const QByteArray entry = lines[line];
+        while (line < lines.size() && lines[line].startsWith('#'))
+            ++line;
+        QVERIFY(line < lines.size());
+        const QString live = QString::fromUtf8(lines[line]);
+
+        const int days = DemoCatalogue::archiveDays(index);
+        QCOMPARE(entry.contains("catchup=\"append\""), days > 0);
+        if (days > 0) {
+            QVERIFY(entry.contains("catchup-source=\"?utc={utc}&lutc={lutc}\""));
+            QVERIFY(entry.contains("catchup-days=\"" + QByteArray::number(days) + '"'));
+        }
+
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(now + offsetSecs, QTimeZone::utc());
+        const HttpResult replay
+            = httpFetch(m_nam, QUrl(live + QStringLiteral("?utc=%1&lutc=%2").arg(now + offsetSecs).arg(now)));
+        QCOMPARE(replay.status, expected);
+        if (expected != 200) {
+            QVERIFY(m_provider->archiveRequests().isEmpty());
+            return;
+        }
+        QVERIFY(replay.body.startsWith("#EXTM3U"));
+        QCOMPARE(replay.header("X-Demo-Archive-Start"), start.toString(Qt::ISODate).toLatin1());
+        QCOMPARE(m_provider->archiveRequests().size(), 1);
+        QCOMPARE(m_provider->archiveRequests().constFirst().form, QStringLiteral("timeshift-utc"));
+        QCOMPARE(m_provider->archiveRequests().constFirst().start, start);
+        QCOMPARE(m_provider->archiveRequests().constFirst().streamId, m_provider->catalogue().channel(index).streamId);
     }
 
     // Query values arrive percent-encoded, stream paths carry the password as typed.

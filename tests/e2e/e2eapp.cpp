@@ -575,6 +575,32 @@ QQuickItem *E2eApp::channelRow(const QString &name) const
     return nullptr;
 }
 
+bool E2eApp::scrollToChannel(const QString &name)
+{
+    // Rows are made only near the view: without one, the list is searched down to its end,
+    // then up to its top.
+    int delta = -120;
+    return waitFor(
+        [&] {
+            QQuickItem *list = item(QStringLiteral("channelList"));
+            if (!list)
+                return false;
+            QQuickItem *row = channelRow(name);
+            if (row && visibleSceneRect(row).height() >= row->height() - 1)
+                return true;
+            if (row)
+                delta = row->mapToScene(QPointF(0, 0)).y() < visibleSceneRect(list).center().y() ? 120 : -120;
+            else if (list->property("atYEnd").toBool())
+                delta = 120;
+            else if (list->property("atYBeginning").toBool())
+                delta = -120;
+            wheelOver(list, delta);
+            QTest::qWait(100);
+            return false;
+        },
+        QStringLiteral("the row of “%1” scrolled into view").arg(name));
+}
+
 bool E2eApp::waitBanner(const QString &name)
 {
     return waitFor([&] { return textOf(QStringLiteral("infoSender")) == name; },

@@ -115,6 +115,8 @@ public:
     bool scrollTo(const QString &objectName);
     /// The channel list's row showing the channel `name`; null while the list does not show it.
     QQuickItem *channelRow(const QString &name) const;
+    /// Turns the wheel over the channel list until the row of the channel `name` is wholly in view.
+    bool scrollToChannel(const QString &name);
     /// Waits for the live player's banner to name the channel `name`.
     bool waitBanner(const QString &name);
     /// One wheel notch (120 = up, -120 = down) at the middle of the item's visible part; hover() first

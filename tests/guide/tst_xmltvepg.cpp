@@ -361,6 +361,13 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{QStringLiteral("ard.de"), QStringLiteral("arte.fr")}));
         QCOMPARE(m_secondRequests, 1);
         QVERIFY(QFile::exists(XmltvEpg::extraPath(second)));
+        // Each source says where it stands, the own guide first.
+        QTRY_COMPARE(epg.sources().size(), 2);
+        QTRY_VERIFY(epg.sources().at(1).state == XmltvEpg::SourceInfo::State::Ready);
+        QVERIFY(epg.sources().at(0).own && epg.sources().at(0).state == XmltvEpg::SourceInfo::State::Ready);
+        QCOMPARE(epg.sources().at(0).channels, 1);
+        QCOMPARE(epg.sources().at(1).channels, 2);
+        QVERIFY(epg.sources().at(1).fetched.secsTo(QDateTime::currentDateTime()) < 60);
 
         // The next start takes both from the cache; dropping the source drops its channels.
         XmltvEpg next;
@@ -371,6 +378,17 @@ private Q_SLOTS:
         next.setExtraSources({});
         QVERIFY(next.programmes(QStringLiteral("arte.fr")).isEmpty());
         QCOMPARE(firstTitle(next), QStringLiteral("Eigen"));
+
+        // The own guide failing leaves the further source serving, and says so.
+        next.clearCache();
+        next.setExtraSources({second});
+        m_httpStatus = QHttpServerResponse::StatusCode::NotFound;
+        loadAndWait(next, url(), true);
+        m_httpStatus = QHttpServerResponse::StatusCode::Ok;
+        QTRY_COMPARE(firstTitle(next, QStringLiteral("arte.fr")), QStringLiteral("Zweit"));
+        QVERIFY(next.isReady());
+        QCOMPARE(next.sources().at(0).state, XmltvEpg::SourceInfo::State::Failed);
+        QCOMPARE(next.sources().at(1).state, XmltvEpg::SourceInfo::State::Ready);
         QFile::remove(XmltvEpg::extraPath(second));
     }
 

@@ -379,9 +379,7 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
             default: id = c.xmltvId; break;
             }
         }
-        static const char *const prefixes[] = {"DE: ", "|DE| ", "", "[DE] ", ""};
-        const QString title = (name.startsWith(QLatin1String("DE: ")) ? QString() : QString::fromLatin1(prefixes[i % 5]))
-            + name;
+        const QString title = playlistTitle(i);
         out += "#EXTINF:-1";
         if (!id.isEmpty())
             attr("tvg-id", id);
@@ -390,6 +388,13 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
         attr("tvg-logo", imageUrl(base, "logo", c.streamId));
         attr("tvg-chno", QString::number(i + 1));
         attr("group-title", c.genre < 0 ? QString() : DemoSchedule::genreName(c.genre));
+        // The channels with an archive on the panel name a replay the same archive serves:
+        // their live address with the start in seconds since the epoch, read alike in every zone.
+        if (const int days = archiveDays(i); days > 0) {
+            attr("catchup", QStringLiteral("append"));
+            attr("catchup-source", QStringLiteral("?utc={utc}&lutc={lutc}"));
+            attr("catchup-days", QString::number(days));
+        }
         out += ',' + title.toUtf8() + '\n';
         // The second channel, as some providers do, only opens with the player
         // identity the playlist names.
@@ -402,6 +407,14 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
             + QByteArray::number(c.streamId) + ".m3u8\n";
     }
     return out;
+}
+
+QString DemoCatalogue::playlistTitle(int index) const
+{
+    const Channel c = channel(index);
+    const QString name = c.name.isEmpty() ? c.displayName : c.name;
+    static const char *const prefixes[] = {"DE: ", "|DE| ", "", "[DE] ", ""};
+    return (name.startsWith(QLatin1String("DE: ")) ? QString() : QString::fromLatin1(prefixes[index % 5])) + name;
 }
 
 QByteArray DemoCatalogue::secondXmltv() const

@@ -99,8 +99,11 @@ public:
 
     /// The live channels as an M3U playlist (what `get.php?type=m3u_plus` answers), as
     /// real ones are: tvg-ids right, differently written, wrong or missing, decorated
-    /// titles, the guide addresses in the header. `base` is the server's address.
+    /// titles, the guide addresses in the header, catch-up (`append`, `?utc=…&lutc=…`) on the
+    /// channels with an archive. `base` is the server's address.
     QByteArray m3uPlaylist(const QString &base, const QString &user, const QString &password) const;
+    /// The title the playlist gives channel `index`: its name, mostly decorated with a country prefix.
+    QString playlistTitle(int index) const;
     /// The user agent and referrer the playlist's second channel must be opened with.
     static QByteArray guardedUserAgent() { return "OrvantaDemo/1.0 (Playlist)"; }
     static QByteArray guardedReferrer() { return "http://demo.orvanta.invalid/"; }

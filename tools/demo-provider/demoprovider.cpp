@@ -301,6 +301,22 @@ bool DemoProvider::archiveRequest(const QString &form, const QString &streamText
     return secs <= now && secs >= now - qint64(DemoCatalogue::archiveDays(index)) * 86400;
 }
 
+bool DemoProvider::utcArchiveRequest(const QString &streamText, const QString &utcText, DemoArchiveRequest &out) const
+{
+    bool okId = false, okStart = false;
+    out.form = QStringLiteral("timeshift-utc");
+    out.streamId = streamText.toLongLong(&okId);
+    // The address names no length: the replay runs until the client stops.
+    out.minutes = 0;
+    const qint64 secs = utcText.toLongLong(&okStart);
+    const int index = okId ? m_catalogue->channelIndex(out.streamId) : -1;
+    if (index < 0 || !okStart || DemoCatalogue::archiveDays(index) == 0)
+        return false;
+    out.start = QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return secs <= now && secs >= now - qint64(DemoCatalogue::archiveDays(index)) * 86400;
+}
+
 DemoProvider::Fault DemoProvider::takeFault(const QString &action)
 {
     auto it = m_faults.find(action);
@@ -471,7 +487,9 @@ void DemoProvider::serve(const Request &request, QTcpSocket *socket)
     } else if (path == u"/epg2.xml") {
         action = QStringLiteral("xmltv2");
     } else if (parts.size() == 5 && parts[1] == u"live") {
-        action = !parts[4].endsWith(u".ts")  ? QStringLiteral("live")
+        // A live address with a start in epoch seconds is the playlist's replay (catch-up "append").
+        action = request.query.hasQueryItem(QStringLiteral("utc")) ? QStringLiteral("timeshift-utc")
+               : !parts[4].endsWith(u".ts")  ? QStringLiteral("live")
                : parts[4].contains(u'_')     ? QStringLiteral("live-segment")
                                              : QStringLiteral("live-ts");
     } else if (parts.size() == 5 && (parts[1] == u"movie" || parts[1] == u"series")) {
@@ -765,11 +783,13 @@ void DemoProvider::serveStream(const Request &request, QTcpSocket *socket, const
     QByteArray type;
     bool ranges = false;
     Headers headers;
-    if (kind == u"timeshift" || byQuery) {
+    if (kind == u"timeshift" || byQuery || kind == u"timeshift-utc") {
         // The archive replays the demo film whatever ran; the requested start goes out in a
         // header and in archiveRequests(), so a test can tell which programme was asked for.
         DemoArchiveRequest archive;
-        const bool ok = byQuery
+        const bool ok = kind == u"timeshift-utc"
+            ? utcArchiveRequest(stem, request.query.queryItemValue(QStringLiteral("utc")), archive)
+            : byQuery
             ? archiveRequest(kind, request.query.queryItemValue(QStringLiteral("stream")),
                              request.query.queryItemValue(QStringLiteral("start"), QUrl::FullyDecoded),
                              request.query.queryItemValue(QStringLiteral("duration")), archive)

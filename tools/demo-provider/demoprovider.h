@@ -60,10 +60,10 @@ struct DemoProviderOptions
 /// One archive request the demo provider answered with media.
 struct DemoArchiveRequest
 {
-    QString form;      ///< "timeshift" or "timeshift-php"
+    QString form;      ///< "timeshift", "timeshift-php" or "timeshift-utc"
     qint64 streamId = 0;
     QDateTime start;   ///< the requested start as the panel reads it, in UTC
-    int minutes = 0;
+    int minutes = 0;   ///< 0 when the address names no length ("timeshift-utc")
 };
 
 /// A local server that speaks the Xtream Codes player API, the XMLTV guide address
@@ -73,7 +73,8 @@ struct DemoArchiveRequest
 /// /player_api.php ("get_live_streams", ...), "login" for the call without action,
 /// "xmltv", "live" (playlists), "live-segment", "live-ts" (a channel as one endless
 /// MPEG-TS body), "movie", "series", "image", "timeshift"
-/// (archive by path), "timeshift-php" (archive by query), and
+/// (archive by path), "timeshift-php" (archive by query), "timeshift-utc" (a live
+/// address with `utc=`, the playlist's replay), and
 /// "*" for a fault that applies to every request.
 class DemoProvider : public QObject
 {
@@ -175,6 +176,8 @@ private:
     /// Checks an archive request; on success the start in UTC and the minutes, else false.
     bool archiveRequest(const QString &form, const QString &streamText, const QString &startText,
                         const QString &minutesText, DemoArchiveRequest &out) const;
+    /// The same for a live address with `utc=` (epoch seconds), the playlist's replay form.
+    bool utcArchiveRequest(const QString &streamText, const QString &utcText, DemoArchiveRequest &out) const;
     Fault takeFault(const QString &action);
     void checkOutage();
     /// Answers a request that arrives during an outage; false when it is to be served normally.
