@@ -1,8 +1,10 @@
 #include "m3uparser.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
@@ -22,6 +24,12 @@
 #include <utility>
 #include <string>
 #include <unordered_map>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -391,6 +399,13 @@ public:
 
     std::shared_ptr<const M3uPlaylist> finish()
     {
+        endInput();
+        return release();
+    }
+
+    /// The input is over: the last line without a line end, an entry left without its address.
+    void endInput()
+    {
         if (m_overlong)
             overlongLine(m_head);
         else if (m_data >= 0 && m_fill - m_lineStart > size_t(M3uParser::kMaxLineLength))
@@ -405,10 +420,90 @@ public:
             m_p->m_blocks[size_t(m_data)].shrink(m_fill);
         if (m_synth >= 0)
             m_p->m_blocks[size_t(m_synth)].shrink(m_synthUsed);
+    }
+
+    std::shared_ptr<const M3uPlaylist> release()
+    {
         auto &entries = m_p->m_entries;
         if (entries.capacity() > entries.size() + entries.size() / 4 + 64)
             entries.shrink_to_fit();
         return std::shared_ptr<const M3uPlaylist>(m_p.release());
+    }
+
+    /// This builder reads a later piece of a playlist, one that begins just before an
+    /// #EXTINF line: it is past the first line, and the header's defaults reach its
+    /// entries only when append() joins it to the pieces before.
+    void startsMidway()
+    {
+        m_firstLine = false;
+        m_headerShift = kShiftUnset;
+    }
+
+    /// A header line was read (which a later piece must not have: its defaults would
+    /// have to reach the entries after it in the pieces after it).
+    bool sawHeader() const { return m_sawHeader; }
+    /// Lines left over for an entry still to come (#EXTGRP or player options before an
+    /// #EXTINF): a piece after one that ends so would read its first entry differently.
+    bool carriesOver() const { return m_extgrp.len || m_userAgent.len || m_referrer.len; }
+    qsizetype entryCount() const { return m_p->size(); }
+
+    void reserveTotal(qsizetype entries)
+    {
+        if (size_t(entries) > m_p->m_entries.capacity())
+            m_p->m_entries.reserve(size_t(entries));
+    }
+
+    /// Joins the piece that follows this one in the playlist, after endInput() on both.
+    /// Its blocks are taken over as they are, not copied; its entries follow with
+    /// addresses moved past this playlist's blocks, group numbers to this playlist's
+    /// groups (names new here appended in the piece's order), and this playlist's
+    /// header defaults where an entry has none of its own. False when the blocks would
+    /// not fit the addresses.
+    bool append(M3uBuilder &next)
+    {
+        auto &blocks = m_p->m_blocks;
+        auto &nextBlocks = next.m_p->m_blocks;
+        if (blocks.size() + nextBlocks.size() > kMaxBlocks)
+            return false;
+        const quint32 moved = quint32(blocks.size()) << M3uPlaylist::kBlockBits;
+        for (M3uPlaylist::Block &b : nextBlocks)
+            blocks.push_back(std::move(b));
+        nextBlocks.clear();
+        // Synthesised text goes on into a fresh block of this builder's, if any more came.
+        m_synth = -1;
+
+        std::vector<const std::string *> names(size_t(next.m_p->m_groups.size()), nullptr);
+        for (const auto &[name, number] : next.m_groupIndex)
+            names[number] = &name;
+        std::vector<quint32> groupOf(names.size(), 0);
+        for (size_t g = 0; g < names.size(); ++g) {
+            const auto [it, added] = m_groupIndex.emplace(*names[g], quint32(m_p->m_groups.size()));
+            if (added)
+                m_p->m_groups.append(next.m_p->m_groups.at(qsizetype(g)));
+            groupOf[g] = it->second;
+        }
+        m_lastGroupName.clear();
+        m_lastGroup = 0;
+
+        auto &entries = m_p->m_entries;
+        reserveTotal(qsizetype(entries.size() + next.m_p->m_entries.size()));
+        for (Entry e : next.m_p->m_entries) {
+            for (quint32 &at : e.at)
+                at += moved;
+            e.group = groupOf[e.group];
+            if (e.len[M3uPlaylist::CatchupMode] == 0)
+                set(e, M3uPlaylist::CatchupMode, m_headerCatchup);
+            if (e.len[M3uPlaylist::CatchupSource] == 0)
+                set(e, M3uPlaylist::CatchupSource, m_headerCatchupSource);
+            if (e.catchupDays < 0)
+                e.catchupDays = m_headerDays;
+            if (e.shiftMinutes == kShiftUnset)
+                e.shiftMinutes = m_headerShift;
+            entries.push_back(e);
+        }
+        decltype(next.m_p->m_entries)().swap(next.m_p->m_entries);
+        skipped += next.skipped;
+        return true;
     }
 
 private:
@@ -465,6 +560,12 @@ private:
         const Span span{address(m_synth, m_synthUsed), quint32(s.size())};
         m_synthUsed += s.size();
         return span;
+    }
+
+    static void set(Entry &e, Text t, Span span)
+    {
+        e.at[t] = span.at;
+        e.len[t] = span.len;
     }
 
     void set(Text t, Span span)
@@ -581,6 +682,7 @@ private:
 
     void header(const LineRef &ref, const char *from, const char *to)
     {
+        m_sawHeader = true;
         attributes(from, to, [&](const Key &key, const char *a, const char *b) {
             const std::string_view value(a, size_t(b - a));
             if (key.is(name("url-tvg")) || key.is(name("x-tvg-url")) || key.is(name("tvg-url"))) {
@@ -845,6 +947,10 @@ private:
     Span m_headerCatchupSource;
     int m_headerDays = -1;
     int m_headerShift = 0;
+    bool m_sawHeader = false;
+    // An entry's shift before the header's is known (see startsMidway): no tvg-shift
+    // gives this, as none is beyond 48 hours.
+    static constexpr int kShiftUnset = INT_MIN;
 
     std::unordered_map<std::string, quint32> m_groupIndex;
     std::string m_lastGroupName;
@@ -873,7 +979,125 @@ struct GzipStream
 
 } // namespace
 
-M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> *bytesRead)
+namespace {
+
+// Reads up to `n` bytes at `offset` into `to`: fewer only at the end; -1 on an error.
+using ReadAt = std::function<qint64(qint64 offset, char *to, qint64 n)>;
+
+bool startsGzip(const ReadAt &readAt)
+{
+    char magic[2] = {0, 0};
+    return readAt(0, magic, 2) == 2 && static_cast<unsigned char>(magic[0]) == 0x1f
+        && static_cast<unsigned char>(magic[1]) == 0x8b;
+}
+
+// The playlist of `size` bytes in up to `parts` pieces, each read and parsed on a thread
+// of its own, then joined in order. Nothing when the pieces could not give exactly what
+// the stream gives (a read error, a header or lines for a coming entry at a piece's
+// edge, no place to cut): the caller reads it as a stream then, which also words the error.
+std::optional<M3uParser::Result> parseInPieces(qint64 size, const ReadAt &readAt, const QUrl &base, int parts,
+                                               std::atomic<qint64> *bytesRead)
+{
+    // Cut just before an #EXTINF line at or after each even share: the parser's state there
+    // is that of a fresh entry, but for the header's defaults and lines left for it, both
+    // checked below. A line too far from its share to be found leaves that cut out.
+    constexpr qint64 kWindow = 64 * 1024;
+    std::vector<qint64> cuts{0};
+    std::vector<char> window(static_cast<size_t>(kWindow));
+    for (int i = 1; i < parts; ++i) {
+        const qint64 from = std::max(size * i / parts, cuts.back() + 1);
+        if (from >= size)
+            break;
+        const qint64 n = readAt(from - 1, window.data(), kWindow);
+        if (n < 0)
+            return std::nullopt;
+        const char *w = window.data();
+        for (const char *nl = w; (nl = static_cast<const char *>(std::memchr(nl, '\n', size_t(n - (nl - w)))));) {
+            if (nl + 9 > w + n)
+                break;
+            if (startsWith(std::string_view(nl + 1, 8), "#EXTINF:")) {
+                cuts.push_back(from + (nl - w));
+                break;
+            }
+            ++nl;
+        }
+    }
+    const int pieces = int(cuts.size());
+    if (pieces < 2)
+        return std::nullopt;
+    cuts.push_back(-1); // the last piece reads on to the end, as the stream would
+
+    std::vector<std::unique_ptr<M3uBuilder>> builders;
+    for (int i = 0; i < pieces; ++i) {
+        builders.push_back(std::make_unique<M3uBuilder>(base));
+        builders.back()->reserveEntries(i == 0 ? size : cuts[size_t(i) + 1] < 0 ? size - cuts[size_t(i)] : cuts[size_t(i) + 1] - cuts[size_t(i)]);
+        if (i > 0)
+            builders.back()->startsMidway();
+    }
+    std::vector<char> failed(size_t(pieces), 0);
+    const auto read = [&](int i) {
+        try {
+            M3uBuilder &b = *builders[size_t(i)];
+            qint64 at = cuts[size_t(i)];
+            const qint64 end = cuts[size_t(i) + 1];
+            for (;;) {
+                const qint64 want = end < 0 ? M3uParser::kChunkSize : std::min<qint64>(M3uParser::kChunkSize, end - at);
+                if (want == 0)
+                    break;
+                const auto [to, room] = b.writable(size_t(want));
+                if (!to) {
+                    failed[size_t(i)] = 1;
+                    return;
+                }
+                const qint64 n = readAt(at, to, qint64(room));
+                if (n < 0 || (n == 0 && end >= 0)) {
+                    failed[size_t(i)] = 1;
+                    return;
+                }
+                if (n == 0)
+                    break;
+                b.commit(size_t(n));
+                at += n;
+                if (bytesRead)
+                    bytesRead->fetch_add(n, std::memory_order_relaxed);
+            }
+            b.endInput();
+        } catch (const std::bad_alloc &) {
+            failed[size_t(i)] = 1;
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 1; i < pieces; ++i)
+            threads.emplace_back(read, i);
+        read(0);
+    }
+
+    M3uBuilder &first = *builders.front();
+    qsizetype total = 0;
+    for (int i = 0; i < pieces; ++i) {
+        const M3uBuilder &b = *builders[size_t(i)];
+        if (failed[size_t(i)] || (i > 0 && b.sawHeader()) || (i + 1 < pieces && b.carriesOver()))
+            return std::nullopt;
+        total += b.entryCount();
+    }
+    first.reserveTotal(total);
+    for (int i = 1; i < pieces; ++i) {
+        if (!first.append(*builders[size_t(i)]))
+            return std::nullopt;
+        builders[size_t(i)].reset();
+    }
+    M3uParser::Result result;
+    result.complete = true;
+    result.parts = pieces;
+    result.skipped = first.skipped;
+    result.playlist = first.release();
+    return result;
+}
+
+} // namespace
+
+M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> *bytesRead, int parts)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -882,7 +1106,48 @@ M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> 
         result.playlist = M3uBuilder(QUrl()).finish();
         return result;
     }
-    return parse(file, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), bytesRead);
+    const QUrl base = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    if (parts == 0 && size >= kPiecesFrom)
+        parts = int(std::min<qint64>({QThread::idealThreadCount(), kMaxPieces, size / kPieceMin}));
+    const int fd = file.handle();
+    if (parts > 1 && size > 0 && fd >= 0) {
+        const ReadAt readAt = [fd](qint64 offset, char *to, qint64 n) -> qint64 {
+            qint64 done = 0;
+            while (done < n) {
+                const ssize_t got = ::pread(fd, to + done, size_t(n - done), off_t(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return -1;
+                if (got == 0)
+                    break;
+                done += got;
+            }
+            return done;
+        };
+        if (!startsGzip(readAt)) {
+            if (std::optional<Result> r = parseInPieces(size, readAt, base, parts, bytesRead))
+                return std::move(*r);
+        }
+    }
+    return parse(file, base, bytesRead);
+}
+
+M3uParser::Result M3uParser::parseInParts(const QByteArray &bytes, const QUrl &base, int parts)
+{
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    const ReadAt readAt = [all](qint64 offset, char *to, qint64 n) -> qint64 {
+        return offset >= qint64(all.size()) ? 0 : qint64(all.copy(to, size_t(n), size_t(offset)));
+    };
+    if (parts > 1 && !bytes.isEmpty() && !startsGzip(readAt)) {
+        if (std::optional<Result> r = parseInPieces(bytes.size(), readAt, base, parts, nullptr))
+            return std::move(*r);
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return parse(buffer, base);
 }
 
 QFuture<M3uParser::Result> M3uParser::parseFileInBackground(const QString &path)
