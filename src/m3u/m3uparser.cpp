@@ -991,12 +991,14 @@ bool startsGzip(const ReadAt &readAt)
         && static_cast<unsigned char>(magic[1]) == 0x8b;
 }
 
-// The playlist of `size` bytes in up to `parts` pieces, each read and parsed on a thread
-// of its own, then joined in order. Nothing when the pieces could not give exactly what
-// the stream gives (a read error, a header or lines for a coming entry at a piece's
-// edge, no place to cut): the caller reads it as a stream then, which also words the error.
+// The playlist of `size` bytes in up to `parts` pieces, read and parsed by `threads`
+// threads (the caller's one of them), then joined in order. Each thread takes the next
+// piece not yet taken, so that more pieces than threads (as tests ask for) still spread.
+// Nothing when the pieces could not give exactly what the stream gives (a read error, a
+// header or lines for a coming entry at a piece's edge, no place to cut): the caller
+// reads it as a stream then, which also words the error.
 std::optional<M3uParser::Result> parseInPieces(qint64 size, const ReadAt &readAt, const QUrl &base, int parts,
-                                               std::atomic<qint64> *bytesRead)
+                                               int threads, std::atomic<qint64> *bytesRead)
 {
     // Cut just before an #EXTINF line at or after each even share: the parser's state there
     // is that of a fresh entry, but for the header's defaults and lines left for it, both
@@ -1029,10 +1031,15 @@ std::optional<M3uParser::Result> parseInPieces(qint64 size, const ReadAt &readAt
 
     std::vector<std::unique_ptr<M3uBuilder>> builders;
     for (int i = 0; i < pieces; ++i) {
-        builders.push_back(std::make_unique<M3uBuilder>(base));
-        builders.back()->reserveEntries(i == 0 ? size : cuts[size_t(i) + 1] < 0 ? size - cuts[size_t(i)] : cuts[size_t(i) + 1] - cuts[size_t(i)]);
-        if (i > 0)
-            builders.back()->startsMidway();
+        auto &b = builders.emplace_back(std::make_unique<M3uBuilder>(base));
+        if (i == 0) {
+            // The first piece's entries are the playlist's: room for all of them.
+            b->reserveEntries(size);
+        } else {
+            const qint64 end = cuts[size_t(i) + 1] < 0 ? size : cuts[size_t(i) + 1];
+            b->reserveEntries(end - cuts[size_t(i)]);
+            b->startsMidway();
+        }
     }
     std::vector<char> failed(size_t(pieces), 0);
     const auto read = [&](int i) {
@@ -1067,10 +1074,15 @@ std::optional<M3uParser::Result> parseInPieces(qint64 size, const ReadAt &readAt
         }
     };
     {
-        std::vector<std::jthread> threads;
-        for (int i = 1; i < pieces; ++i)
-            threads.emplace_back(read, i);
-        read(0);
+        std::atomic<int> next{0};
+        const auto take = [&] {
+            for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
+                read(i);
+        };
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < std::min(threads, pieces); ++t)
+            helpers.emplace_back(take);
+        take();
     }
 
     M3uBuilder &first = *builders.front();
@@ -1108,8 +1120,14 @@ M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> 
     }
     const QUrl base = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     const qint64 size = file.isSequential() ? 0 : file.size();
-    if (parts == 0 && size >= kPiecesFrom)
-        parts = int(std::min<qint64>({QThread::idealThreadCount(), kMaxPieces, size / kPieceMin}));
+    int threads = std::clamp(parts, 1, kMaxThreads);
+    if (parts == 0 && size >= kPiecesFrom) {
+        // One piece a thread: more would let the threads that run take on the share of one
+        // that gets no time, but each further piece costs a join of its entries; four
+        // pieces on two cores took more CPU than two and were not ready sooner.
+        parts = int(std::min<qint64>({QThread::idealThreadCount(), kMaxThreads, size / kPieceMin}));
+        threads = parts;
+    }
     const int fd = file.handle();
     if (parts > 1 && size > 0 && fd >= 0) {
         const ReadAt readAt = [fd](qint64 offset, char *to, qint64 n) -> qint64 {
@@ -1127,7 +1145,7 @@ M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> 
             return done;
         };
         if (!startsGzip(readAt)) {
-            if (std::optional<Result> r = parseInPieces(size, readAt, base, parts, bytesRead))
+            if (std::optional<Result> r = parseInPieces(size, readAt, base, parts, threads, bytesRead))
                 return std::move(*r);
         }
     }
@@ -1141,7 +1159,7 @@ M3uParser::Result M3uParser::parseInParts(const QByteArray &bytes, const QUrl &b
         return offset >= qint64(all.size()) ? 0 : qint64(all.copy(to, size_t(n), size_t(offset)));
     };
     if (parts > 1 && !bytes.isEmpty() && !startsGzip(readAt)) {
-        if (std::optional<Result> r = parseInPieces(bytes.size(), readAt, base, parts, nullptr))
+        if (std::optional<Result> r = parseInPieces(bytes.size(), readAt, base, parts, std::min(parts, kMaxThreads), nullptr))
             return std::move(*r);
     }
     QBuffer buffer;

@@ -35,9 +35,10 @@ public:
 
     /// A plain local file from this size on is read in pieces on several cores at once.
     static constexpr qint64 kPiecesFrom = 8 * 1024 * 1024;
-    /// Pieces are at least this large, and at most kMaxPieces of them.
+    /// Pieces are at least this large, one a thread, and up to kMaxThreads threads, the
+    /// caller's among them.
     static constexpr qint64 kPieceMin = 4 * 1024 * 1024;
-    static constexpr int kMaxPieces = 4;
+    static constexpr int kMaxThreads = 4;
 
     /// Parses the local file at `path`; relative addresses resolve against its folder.
     /// A large plain file is cut just before #EXTINF lines into pieces that are read and

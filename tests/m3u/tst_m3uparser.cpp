@@ -144,8 +144,9 @@ private slots:
         QCOMPARE(z.skipped, skipped);
 
         // And read in pieces at once.
+        const QUrl base(QStringLiteral("http://tv.example/list/get.m3u"));
         for (int parts : {2, 3}) {
-            const M3uParser::Result p = M3uParser::parseInParts(playlist, QUrl(QStringLiteral("http://tv.example/list/get.m3u")), parts);
+            const M3uParser::Result p = M3uParser::parseInParts(playlist, base, parts);
             QCOMPARE(describeAll(*p.playlist), expected);
             QCOMPARE(p.skipped, skipped);
         }
