@@ -1,9 +1,16 @@
 // M3U playlist load on a generated playlist of 200,000 entries (about 60 MB), as large
 // providers hand them out: decorated names, tvg-ids, logos, groups, catch-up on some
 // entries, player options on a few.
-// Bars: the parse to a channel list at most 3x a bare line count over the same file in
-// the same run (each the median of several runs, thread CPU and wall); the memory the
-// loaded playlist keeps, and the peak while it loads, at most 2x the file size.
+// The load is measured twice in the same run: read as one stream on one thread, and as
+// the app loads a large local file, in pieces on several cores at once (parseFile's
+// choice). Each load reports its wall time, the CPU time of the thread that called it,
+// and the CPU time of the whole process (all threads): the pieced load spends about as
+// much CPU as the stream or a little more, spread over cores, so it is the wall time
+// that drops, not the work.
+// Bars: the load ready in at most 3x the wall time of a bare line count over the same
+// file in the same run (each the median of several runs); the bar is judged on wall
+// time, what the user waits for. The memory the loaded playlist keeps, and the peak
+// while it loads, at most 2x the file size.
 //
 //   ninja -C build bench_m3u && build/bench/bench_m3u [--entries N]
 //
@@ -14,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -29,10 +37,10 @@ namespace {
 
 constexpr int kRuns = 7;
 
-double cpuMs()
+double clockMs(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -127,17 +135,56 @@ qint64 countLines(const QString &path)
     return lines;
 }
 
+// Medians of several runs of one kind.
 struct Figure
 {
-    double cpu;
+    double threadCpu;
+    double processCpu;
     double wall;
 };
 
-Figure median(std::vector<double> cpu, std::vector<double> wall)
+struct Samples
 {
-    std::sort(cpu.begin(), cpu.end());
-    std::sort(wall.begin(), wall.end());
-    return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+    std::vector<double> threadCpu, processCpu, wall;
+
+    template<typename F>
+    void measure(F &&f)
+    {
+        QElapsedTimer t;
+        const double c0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
+        const double p0 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+        t.start();
+        f();
+        wall.push_back(double(t.nsecsElapsed()) / 1e6);
+        threadCpu.push_back(clockMs(CLOCK_THREAD_CPUTIME_ID) - c0);
+        processCpu.push_back(clockMs(CLOCK_PROCESS_CPUTIME_ID) - p0);
+    }
+
+    Figure median() const
+    {
+        const auto mid = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        return {mid(threadCpu), mid(processCpu), mid(wall)};
+    }
+};
+
+struct Memory
+{
+    double kept;
+    double peak;
+};
+
+Memory memoryOf(const QString &path, int parts)
+{
+    const qint64 before = residentBytes();
+    resetPeak();
+    const qint64 peakBase = statusKiB("VmHWM:") * 1024;
+    M3uParser::Result kept = M3uParser::parseFile(path, nullptr, parts);
+    const qint64 peak = statusKiB("VmHWM:") * 1024 - peakBase;
+    const qint64 after = residentBytes();
+    return {double(after - before), double(peak)};
 }
 
 int takeOption(int &argc, char **argv, const char *name, int fallback)
@@ -168,50 +215,53 @@ int main(int argc, char **argv)
     }
     const qint64 fileBytes = QFileInfo(path).size();
 
-    // Runs alternate, so a busy moment of the machine falls on both kinds alike.
-    std::vector<double> countCpu, countWall, parseCpu, parseWall;
+    // Runs alternate, so a busy moment of the machine falls on all kinds alike.
+    Samples count, serial, pieced;
     qint64 lines = 0;
     qsizetype parsed = 0;
-    countLines(path); // the file into the page cache
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        double c0 = cpuMs();
-        t.start();
-        lines = countLines(path);
-        countCpu.push_back(cpuMs() - c0);
-        countWall.push_back(double(t.nsecsElapsed()) / 1e6);
-
-        c0 = cpuMs();
-        t.restart();
-        const M3uParser::Result r = M3uParser::parseFile(path);
-        parseCpu.push_back(cpuMs() - c0);
-        parseWall.push_back(double(t.nsecsElapsed()) / 1e6);
+    qsizetype groups = 0;
+    int parts = 1;
+    const auto load = [&](int wantParts, int &gotParts) {
+        const M3uParser::Result r = M3uParser::parseFile(path, nullptr, wantParts);
         if (!r.complete || r.skipped != 0)
             qFatal("playlist incomplete");
+        if (parsed && (r.playlist->size() != parsed || r.playlist->groups().size() != groups))
+            qFatal("the loads disagree");
         parsed = r.playlist->size();
+        groups = r.playlist->groups().size();
+        gotParts = r.parts;
+    };
+    countLines(path); // the file into the page cache
+    for (int i = 0; i < kRuns; ++i) {
+        count.measure([&] { lines = countLines(path); });
+        int one = 0;
+        serial.measure([&] { load(1, one); });
+        pieced.measure([&] { load(0, parts); });
     }
-    const Figure count = median(countCpu, countWall);
-    const Figure parse = median(parseCpu, parseWall);
+    const Figure c = count.median();
+    const Figure s = serial.median();
+    const Figure p = pieced.median();
+    const Memory serialMemory = memoryOf(path, 1);
+    const Memory piecedMemory = memoryOf(path, 0);
 
-    const qint64 before = residentBytes();
-    resetPeak();
-    const qint64 peakBase = statusKiB("VmHWM:") * 1024;
-    M3uParser::Result kept = M3uParser::parseFile(path);
-    const qint64 peak = statusKiB("VmHWM:") * 1024 - peakBase;
-    const qint64 after = residentBytes();
-    const double keptBytes = double(after - before);
-
-    const double ratioCpu = parse.cpu / count.cpu;
-    const double ratioWall = parse.wall / count.wall;
-    std::printf("playlist: %s, %.1f MB, %lld lines, %lld entries, %lld groups\n", qPrintable(path),
-                double(fileBytes) / 1e6, lines, qlonglong(parsed), qlonglong(kept.playlist->groups().size()));
-    std::printf("line count (median of %d): %.1f ms CPU, %.1f ms wall\n", kRuns, count.cpu, count.wall);
-    std::printf("parse to channel list (median of %d): %.1f ms CPU, %.1f ms wall\n", kRuns, parse.cpu, parse.wall);
-    std::printf("parse / line count: %.2fx CPU, %.2fx wall  (bar 3x: %s)\n", ratioCpu, ratioWall,
-                ratioCpu <= 3.0 ? "met" : "MISSED");
-    std::printf("memory kept by the playlist: %.1f MB = %.2fx file; peak while loading: %.1f MB = %.2fx file  "
-                "(bar 2x: %s)\n",
-                keptBytes / 1e6, keptBytes / double(fileBytes), double(peak) / 1e6, double(peak) / double(fileBytes),
-                std::max(keptBytes, double(peak)) <= 2.0 * double(fileBytes) ? "met" : "MISSED");
+    std::printf("playlist: %s, %.1f MB, %lld lines, %lld entries, %lld groups; %d cores, loaded in %d pieces\n",
+                qPrintable(path), double(fileBytes) / 1e6, lines, qlonglong(parsed), qlonglong(groups),
+                QThread::idealThreadCount(), parts);
+    std::printf("medians of %d runs        wall      thread CPU  process CPU  wall / line count\n", kRuns);
+    const auto row = [&](const char *what, const Figure &f) {
+        std::printf("%-24s %6.1f ms  %6.1f ms    %6.1f ms     %.2fx\n", what, f.wall, f.threadCpu, f.processCpu,
+                    f.wall / c.wall);
+    };
+    row("line count", c);
+    row("load as one stream", s);
+    row("load in pieces (app)", p);
+    std::printf("bar 3x wall (the app's load): %s\n", p.wall / c.wall <= 3.0 ? "met" : "MISSED");
+    const auto memory = [&](const char *what, const Memory &m) {
+        std::printf("memory, %s: kept %.1f MB = %.2fx file; peak while loading %.1f MB = %.2fx file  (bar 2x: %s)\n",
+                    what, m.kept / 1e6, m.kept / double(fileBytes), m.peak / 1e6, m.peak / double(fileBytes),
+                    std::max(m.kept, m.peak) <= 2.0 * double(fileBytes) ? "met" : "MISSED");
+    };
+    memory("one stream", serialMemory);
+    memory("in pieces", piecedMemory);
     return 0;
 }

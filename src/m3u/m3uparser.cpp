@@ -1,29 +1,53 @@
 #include "m3uparser.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <zlib.h>
 
+#include <array>
+#include <bit>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <string>
 #include <unordered_map>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A blank or a carriage return: what is trimmed off texts. Nearly every byte is above
+// the space, so one compare settles it.
+constexpr bool isTrimmed(char c)
+{
+    constexpr quint64 set = (quint64(1) << ' ') | (quint64(1) << '\t') | (quint64(1) << '\r');
+    return static_cast<unsigned char>(c) <= ' ' && (set >> static_cast<unsigned char>(c)) & 1;
+}
+
 std::string_view trimmed(std::string_view s)
 {
-    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r'))
+    while (!s.empty() && isTrimmed(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r'))
+    while (!s.empty() && isTrimmed(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -53,16 +77,37 @@ bool startsWith(std::string_view s, std::string_view upperLiteral)
     return true;
 }
 
+// Whole numbers as std::from_chars reads them after an optional '+' ("+-3" is -3),
+// by hand: every channel number passes here.
 std::optional<int> wholeNumber(std::string_view s)
 {
+    // The usual case, a few digits and nothing else.
+    if (!s.empty() && s.size() <= 9) {
+        int v = 0;
+        size_t i = 0;
+        for (; i < s.size() && unsigned(s[i] - '0') <= 9; ++i)
+            v = v * 10 + (s[i] - '0');
+        if (i == s.size())
+            return v;
+    }
     s = trimmed(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
-    int v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty())
+    const bool negative = !s.empty() && s.front() == '-';
+    if (negative)
+        s.remove_prefix(1);
+    if (s.empty())
         return std::nullopt;
-    return v;
+    const qint64 limit = negative ? -qint64(INT_MIN) : qint64(INT_MAX);
+    qint64 v = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+        if (v > limit)
+            return std::nullopt;
+    }
+    return int(negative ? -v : v);
 }
 
 // tvg-shift is in hours, sometimes with a fraction ("+1", "-0.5").
@@ -95,22 +140,184 @@ size_t schemeLength(std::string_view s)
     return 0;
 }
 
-// Any byte below 0x20 (a tab or a control character) inside an address: eight at a time.
-bool hasControl(std::string_view s)
+// The scanners below read whole groups of 16 to 64 bytes and may look up to 63 bytes
+// past the end of what they scan; every line they see lies in a block that keeps
+// kReadSlack bytes of room behind its data, so those reads stay inside the block.
+// Only bytes before the end count.
+constexpr size_t kReadSlack = 64;
+
+// Eight bytes as a number, the first byte lowest, wherever the machine puts it.
+inline quint64 load8(const char *p)
 {
-    constexpr quint64 ones = 0x0101010101010101ull;
+    return qFromLittleEndian<quint64>(p);
+}
+
+// A-Z to a-z in all eight bytes at once; every other byte stays as it is.
+constexpr quint64 lowerAscii(quint64 x)
+{
     constexpr quint64 highs = 0x8080808080808080ull;
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        quint64 x;
-        std::memcpy(&x, s.data() + i, 8);
-        if ((x - ones * 0x20) & ~x & highs)
-            return true;
+    const quint64 heptets = x & ~highs;
+    const quint64 atLeastA = heptets + 0x3f3f3f3f3f3f3f3full; // high bit from 'A' (0x41) up
+    const quint64 pastZ = heptets + 0x2525252525252525ull; // high bit from '[' (0x5b) up
+    const quint64 upper = (atLeastA ^ pastZ) & ~x & highs;
+    return x | (upper >> 2);
+}
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the 16 at p is one of `wanted`.
+template<typename... C>
+inline unsigned matches16(const char *p, C... wanted)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i m = _mm_setzero_si128();
+    ((m = _mm_or_si128(m, _mm_cmpeq_epi8(x, _mm_set1_epi8(wanted)))), ...);
+    return unsigned(_mm_movemask_epi8(m));
+}
+
+// Bit i set when byte i of the 16 at p is below 0x20.
+inline unsigned controls16(const char *p)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1f)), x)));
+}
+#else
+// The same eight bytes at a time. A borrow may mark bytes above a true match, never
+// below one, so the lowest set bit, the only one used, is exact.
+constexpr quint64 kOnes = 0x0101010101010101ull;
+constexpr quint64 kHighs = 0x8080808080808080ull;
+
+inline unsigned packHighs(quint64 m)
+{
+    return m ? unsigned(1) << (std::countr_zero(m) / 8) : 0;
+}
+
+inline quint64 zeroBytes(quint64 v)
+{
+    return (v - kOnes) & ~v & kHighs;
+}
+
+template<typename... C>
+inline unsigned matches8(quint64 x, C... wanted)
+{
+    quint64 m = 0;
+    ((m |= zeroBytes(x ^ (kOnes * static_cast<unsigned char>(wanted)))), ...);
+    return packHighs(m);
+}
+
+template<typename... C>
+inline unsigned matches16(const char *p, C... wanted)
+{
+    if (const unsigned lo = matches8(load8(p), wanted...))
+        return lo;
+    return matches8(load8(p + 8), wanted...) << 8;
+}
+
+inline unsigned controls16(const char *p)
+{
+    const quint64 lo = load8(p);
+    if (const unsigned m = packHighs((lo - kOnes * 0x20) & ~lo & kHighs))
+        return m;
+    const quint64 hi = load8(p + 8);
+    return packHighs((hi - kOnes * 0x20) & ~hi & kHighs) << 8;
+}
+#endif
+
+// The first byte in [p, to) that is one of `wanted`, or `to`.
+template<typename... C>
+inline const char *findAny(const char *p, const char *to, C... wanted)
+{
+    for (; p < to; p += 16) {
+        if (const unsigned m = matches16(p, wanted...)) {
+            const char *hit = p + std::countr_zero(m);
+            return hit < to ? hit : to;
+        }
     }
-    for (; i < s.size(); ++i)
-        if (static_cast<unsigned char>(s[i]) < 0x20)
-            return true;
+    return to;
+}
+
+// The same for one byte, 64 at a time: most values end within the first 64 bytes, so
+// the loop's exit is rarely mispredicted, where 16-byte steps end at random.
+inline const char *findByte(const char *p, const char *to, char c)
+{
+    for (; p < to; p += 64) {
+        const quint64 m = quint64(matches16(p, c)) | quint64(matches16(p + 16, c)) << 16
+            | quint64(matches16(p + 32, c)) << 32 | quint64(matches16(p + 48, c)) << 48;
+        if (m) {
+            const char *hit = p + std::countr_zero(m);
+            return hit < to ? hit : to;
+        }
+    }
+    return to;
+}
+
+// Any byte below 0x20 (a tab or a control character) inside an address.
+inline bool hasControl(const char *p, const char *to)
+{
+    for (; p < to; p += 16) {
+        if (const unsigned m = controls16(p))
+            return p + std::countr_zero(m) < to;
+    }
     return false;
+}
+
+constexpr quint64 wordOf(std::string_view s, size_t from)
+{
+    quint64 w = 0;
+    for (size_t i = 0; i < 8 && from + i < s.size(); ++i)
+        w |= quint64(static_cast<unsigned char>(s[from + i])) << (8 * i);
+    return w;
+}
+
+// Up to eight bytes of a lower-case literal as load8() would read them.
+consteval quint64 word(std::string_view lowerLiteral)
+{
+    return wordOf(lowerLiteral, 0);
+}
+
+// An attribute name of up to 16 bytes as two lowered words, so that telling the known
+// names apart is a few word compares rather than a byte loop per candidate.
+struct KeyName
+{
+    quint64 lo = 0;
+    quint64 hi = 0;
+    size_t size = 0;
+};
+
+// The lengths of the names known (see name()); attributes of other lengths are passed over.
+constexpr quint32 kNameSizes = 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 11 | 1u << 12 | 1u << 14;
+
+consteval KeyName name(std::string_view lowerLiteral)
+{
+    if (lowerLiteral.size() > 16 || !((kNameSizes >> lowerLiteral.size()) & 1))
+        throw "a name of a length kNameSizes leaves out would never be looked at";
+    return {wordOf(lowerLiteral, 0), wordOf(lowerLiteral, 8), lowerLiteral.size()};
+}
+
+struct Key
+{
+    KeyName words;
+    bool is(const KeyName &n) const
+    {
+        return ((words.size ^ n.size) | (words.lo ^ n.lo) | (words.hi ^ n.hi)) == 0;
+    }
+};
+
+// Which bytes of the two words a name of n bytes fills, n up to 16.
+constexpr std::array<std::pair<quint64, quint64>, 17> kNameMasks = [] {
+    std::array<std::pair<quint64, quint64>, 17> masks{};
+    for (size_t n = 0; n <= 16; ++n) {
+        for (size_t i = 0; i < n; ++i)
+            (i < 8 ? masks[n].first : masks[n].second) |= quint64(0xff) << (8 * (i % 8));
+    }
+    return masks;
+}();
+
+// Reads 16 bytes from k (see kReadSlack); n is at most 16. No branches: the names
+// come in no order a predictor could learn.
+inline Key keyAt(const char *k, size_t n)
+{
+    const auto [loMask, hiMask] = kNameMasks[n];
+    return {{lowerAscii(load8(k) & loMask), lowerAscii(load8(k + 8) & hiMask), n}};
 }
 
 } // namespace
@@ -143,7 +350,7 @@ public:
     /// the next read or inflate writes, then commit() what was written.
     std::pair<char *, size_t> writable(size_t want)
     {
-        if (m_data < 0 || M3uPlaylist::kBlockSize - m_fill < want) {
+        if (m_data < 0 || kBlockData - m_fill < want) {
             if (m_p->m_blocks.size() >= kMaxBlocks)
                 return {nullptr, 0};
             M3uPlaylist::Block fresh(M3uPlaylist::kBlockSize);
@@ -158,7 +365,7 @@ public:
             m_fill = carry;
             m_lineStart = 0;
         }
-        return {dataBlock() + m_fill, std::min(want, size_t(M3uPlaylist::kBlockSize - m_fill))};
+        return {dataBlock() + m_fill, std::min(want, kBlockData - m_fill)};
     }
 
     void commit(size_t n)
@@ -192,6 +399,13 @@ public:
 
     std::shared_ptr<const M3uPlaylist> finish()
     {
+        endInput();
+        return release();
+    }
+
+    /// The input is over: the last line without a line end, an entry left without its address.
+    void endInput()
+    {
         if (m_overlong)
             overlongLine(m_head);
         else if (m_data >= 0 && m_fill - m_lineStart > size_t(M3uParser::kMaxLineLength))
@@ -206,10 +420,90 @@ public:
             m_p->m_blocks[size_t(m_data)].shrink(m_fill);
         if (m_synth >= 0)
             m_p->m_blocks[size_t(m_synth)].shrink(m_synthUsed);
+    }
+
+    std::shared_ptr<const M3uPlaylist> release()
+    {
         auto &entries = m_p->m_entries;
         if (entries.capacity() > entries.size() + entries.size() / 4 + 64)
             entries.shrink_to_fit();
         return std::shared_ptr<const M3uPlaylist>(m_p.release());
+    }
+
+    /// This builder reads a later piece of a playlist, one that begins just before an
+    /// #EXTINF line: it is past the first line, and the header's defaults reach its
+    /// entries only when append() joins it to the pieces before.
+    void startsMidway()
+    {
+        m_firstLine = false;
+        m_headerShift = kShiftUnset;
+    }
+
+    /// A header line was read (which a later piece must not have: its defaults would
+    /// have to reach the entries after it in the pieces after it).
+    bool sawHeader() const { return m_sawHeader; }
+    /// Lines left over for an entry still to come (#EXTGRP or player options before an
+    /// #EXTINF): a piece after one that ends so would read its first entry differently.
+    bool carriesOver() const { return m_extgrp.len || m_userAgent.len || m_referrer.len; }
+    qsizetype entryCount() const { return m_p->size(); }
+
+    void reserveTotal(qsizetype entries)
+    {
+        if (size_t(entries) > m_p->m_entries.capacity())
+            m_p->m_entries.reserve(size_t(entries));
+    }
+
+    /// Joins the piece that follows this one in the playlist, after endInput() on both.
+    /// Its blocks are taken over as they are, not copied; its entries follow with
+    /// addresses moved past this playlist's blocks, group numbers to this playlist's
+    /// groups (names new here appended in the piece's order), and this playlist's
+    /// header defaults where an entry has none of its own. False when the blocks would
+    /// not fit the addresses.
+    bool append(M3uBuilder &next)
+    {
+        auto &blocks = m_p->m_blocks;
+        auto &nextBlocks = next.m_p->m_blocks;
+        if (blocks.size() + nextBlocks.size() > kMaxBlocks)
+            return false;
+        const quint32 moved = quint32(blocks.size()) << M3uPlaylist::kBlockBits;
+        for (M3uPlaylist::Block &b : nextBlocks)
+            blocks.push_back(std::move(b));
+        nextBlocks.clear();
+        // Synthesised text goes on into a fresh block of this builder's, if any more came.
+        m_synth = -1;
+
+        std::vector<const std::string *> names(size_t(next.m_p->m_groups.size()), nullptr);
+        for (const auto &[name, number] : next.m_groupIndex)
+            names[number] = &name;
+        std::vector<quint32> groupOf(names.size(), 0);
+        for (size_t g = 0; g < names.size(); ++g) {
+            const auto [it, added] = m_groupIndex.emplace(*names[g], quint32(m_p->m_groups.size()));
+            if (added)
+                m_p->m_groups.append(next.m_p->m_groups.at(qsizetype(g)));
+            groupOf[g] = it->second;
+        }
+        m_lastGroupName.clear();
+        m_lastGroup = 0;
+
+        auto &entries = m_p->m_entries;
+        reserveTotal(qsizetype(entries.size() + next.m_p->m_entries.size()));
+        for (Entry e : next.m_p->m_entries) {
+            for (quint32 &at : e.at)
+                at += moved;
+            e.group = groupOf[e.group];
+            if (e.len[M3uPlaylist::CatchupMode] == 0)
+                set(e, M3uPlaylist::CatchupMode, m_headerCatchup);
+            if (e.len[M3uPlaylist::CatchupSource] == 0)
+                set(e, M3uPlaylist::CatchupSource, m_headerCatchupSource);
+            if (e.catchupDays < 0)
+                e.catchupDays = m_headerDays;
+            if (e.shiftMinutes == kShiftUnset)
+                e.shiftMinutes = m_headerShift;
+            entries.push_back(e);
+        }
+        decltype(next.m_p->m_entries)().swap(next.m_p->m_entries);
+        skipped += next.skipped;
+        return true;
     }
 
 private:
@@ -220,6 +514,8 @@ private:
         quint32 at = 0;
         quint32 len = 0;
     };
+    // What a block holds of the playlist: the rest is room for the scanners' reads.
+    static constexpr size_t kBlockData = M3uPlaylist::kBlockSize - kReadSlack;
     // 4 GiB of addresses in 4 MiB blocks.
     static constexpr size_t kMaxBlocks = size_t(1) << (32 - M3uPlaylist::kBlockBits);
 
@@ -266,6 +562,12 @@ private:
         return span;
     }
 
+    static void set(Entry &e, Text t, Span span)
+    {
+        e.at[t] = span.at;
+        e.len[t] = span.len;
+    }
+
     void set(Text t, Span span)
     {
         m_entry.at[t] = span.at;
@@ -282,9 +584,9 @@ private:
 
     static void trim(const char *&from, const char *&to)
     {
-        while (from < to && (isBlank(*from) || *from == '\r'))
+        while (from < to && isTrimmed(*from))
             ++from;
-        while (to > from && (isBlank(to[-1]) || to[-1] == '\r'))
+        while (to > from && isTrimmed(to[-1]))
             --to;
     }
 
@@ -303,7 +605,8 @@ private:
         const LineRef ref{s, at};
         const std::string_view v(from, size_t(to - from));
         if (*from == '#') {
-            if (startsWith(v, "#EXTINF:"))
+            // Nearly every other line is an EXTINF one: one word compare tells it.
+            if (v.size() >= 8 ? lowerAscii(load8(from)) == word("#extinf:") : startsWith(v, "#EXTINF:"))
                 extinf(ref, from + 8, to);
             else if (startsWith(v, "#EXTM3U"))
                 header(ref, from + 7, to);
@@ -346,42 +649,43 @@ private:
     static const char *attributes(const char *p, const char *to, F &&f)
     {
         for (;;) {
+            p += p < to && *p == ' '; // the one blank that usually comes
             while (p < to && isBlank(*p))
                 ++p;
             if (p >= to || *p == ',')
                 return p;
             const char *k = p;
-            while (p < to && *p != '=' && !isBlank(*p) && *p != ',')
-                ++p;
-            const std::string_view key(k, size_t(p - k));
+            p = findAny(p, to, '=', ' ', '\t', ',');
             if (p >= to || *p != '=')
                 continue; // a bare word: nothing to keep
+            const size_t keySize = size_t(p - k);
             ++p;
             const char *a;
             const char *b;
             if (p < to && (*p == '"' || *p == '\'')) {
-                const auto *close = static_cast<const char *>(std::memchr(p + 1, *p, size_t(to - p - 1)));
-                if (!close)
+                const char *close = findByte(p + 1, to, *p);
+                if (close == to)
                     return nullptr;
                 a = p + 1;
                 b = close;
                 p = close + 1;
             } else {
                 a = p;
-                while (p < to && !isBlank(*p) && *p != ',')
-                    ++p;
+                p = findAny(p, to, ' ', '\t', ',');
                 b = p;
             }
             trim(a, b);
-            f(key, a, b);
+            if (keySize < 32 && (kNameSizes >> keySize) & 1)
+                f(keyAt(k, keySize), a, b);
         }
     }
 
     void header(const LineRef &ref, const char *from, const char *to)
     {
-        attributes(from, to, [&](std::string_view key, const char *a, const char *b) {
+        m_sawHeader = true;
+        attributes(from, to, [&](const Key &key, const char *a, const char *b) {
             const std::string_view value(a, size_t(b - a));
-            if (is(key, "url-tvg") || is(key, "x-tvg-url") || is(key, "tvg-url")) {
+            if (key.is(name("url-tvg")) || key.is(name("x-tvg-url")) || key.is(name("tvg-url"))) {
                 // Several guides are listed with commas between them.
                 for (const QString &part : QString::fromUtf8(value.data(), qsizetype(value.size()))
                                                .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -389,14 +693,14 @@ private:
                     if (!url.isEmpty() && !m_p->m_guideUrls.contains(url))
                         m_p->m_guideUrls.append(url);
                 }
-            } else if (is(key, "catchup") || is(key, "catchup-type")) {
+            } else if (key.is(name("catchup")) || key.is(name("catchup-type"))) {
                 m_headerCatchup = ref.span(a, b);
-            } else if (is(key, "catchup-source")) {
+            } else if (key.is(name("catchup-source"))) {
                 m_headerCatchupSource = ref.span(a, b);
-            } else if (is(key, "catchup-days")) {
+            } else if (key.is(name("catchup-days"))) {
                 if (const auto days = wholeNumber(value); days && *days >= 0)
                     m_headerDays = *days;
-            } else if (is(key, "tvg-shift")) {
+            } else if (key.is(name("tvg-shift"))) {
                 if (const auto m = shiftMinutes(value))
                     m_headerShift = *m;
             }
@@ -415,7 +719,7 @@ private:
             ++p;
         while (p < to && !isBlank(*p) && *p != ',')
             ++p;
-        const char *comma = attributes(p, to, [&](std::string_view key, const char *a, const char *b) {
+        const char *comma = attributes(p, to, [&](const Key &key, const char *a, const char *b) {
             attribute(ref, key, a, b);
         });
         if (!comma) {
@@ -431,55 +735,55 @@ private:
         m_pending = true;
     }
 
-    void attribute(const LineRef &ref, std::string_view key, const char *a, const char *b)
+    void attribute(const LineRef &ref, const Key &key, const char *a, const char *b)
     {
         const Span v = ref.span(a, b);
         const std::string_view value(a, size_t(b - a));
-        switch (key.size()) {
+        switch (key.words.size) {
         case 4:
-            if (is(key, "logo"))
+            if (key.is(name("logo")))
                 set(M3uPlaylist::Logo, v);
             break;
         case 6:
-            if (is(key, "tvg-id"))
+            if (key.is(name("tvg-id")))
                 set(M3uPlaylist::TvgId, v);
             break;
         case 7:
-            if (is(key, "catchup"))
+            if (key.is(name("catchup")))
                 set(M3uPlaylist::CatchupMode, v);
             break;
         case 8:
-            if (is(key, "tvg-name"))
+            if (key.is(name("tvg-name")))
                 set(M3uPlaylist::TvgName, v);
-            else if (is(key, "tvg-logo"))
+            else if (key.is(name("tvg-logo")))
                 set(M3uPlaylist::Logo, v);
-            else if (is(key, "tvg-chno"))
+            else if (key.is(name("tvg-chno")))
                 chno(value);
             break;
         case 9:
-            if (is(key, "tvg-shift")) {
+            if (key.is(name("tvg-shift"))) {
                 if (const auto m = shiftMinutes(value)) {
                     m_entry.shiftMinutes = *m;
                     m_hasShift = true;
                 }
-            } else if (is(key, "timeshift")) {
+            } else if (key.is(name("timeshift"))) {
                 days(value);
             }
             break;
         case 11:
-            if (is(key, "group-title"))
+            if (key.is(name("group-title")))
                 m_group = v;
             break;
         case 12:
-            if (is(key, "catchup-days"))
+            if (key.is(name("catchup-days")))
                 days(value);
-            else if (is(key, "catchup-type"))
+            else if (key.is(name("catchup-type")))
                 set(M3uPlaylist::CatchupMode, v);
             break;
         case 14:
-            if (is(key, "catchup-source"))
+            if (key.is(name("catchup-source")))
                 set(M3uPlaylist::CatchupSource, v);
-            else if (is(key, "channel-number"))
+            else if (key.is(name("channel-number")))
                 chno(value);
             break;
         default:
@@ -522,10 +826,15 @@ private:
     std::optional<Span> resolve(const LineRef &ref, const char *from, const char *to)
     {
         const std::string_view s(from, size_t(to - from));
-        if (hasControl(s))
+        if (hasControl(from, to))
             return std::nullopt;
-        if (startsWith(s, "HTTP://") || startsWith(s, "HTTPS://"))
+        if (s.size() >= 8) {
+            const quint64 head = lowerAscii(load8(from));
+            if ((head & 0x00ffffffffffffffull) == word("http://") || head == word("https://"))
+                return ref.span(from, to);
+        } else if (startsWith(s, "HTTP://")) {
             return ref.span(from, to);
+        }
         const size_t scheme = schemeLength(s);
         if (scheme > 0) {
             // A playlist from the network must not point the player at this computer's files.
@@ -638,6 +947,10 @@ private:
     Span m_headerCatchupSource;
     int m_headerDays = -1;
     int m_headerShift = 0;
+    bool m_sawHeader = false;
+    // An entry's shift before the header's is known (see startsMidway): no tvg-shift
+    // gives this, as none is beyond 48 hours.
+    static constexpr int kShiftUnset = INT_MIN;
 
     std::unordered_map<std::string, quint32> m_groupIndex;
     std::string m_lastGroupName;
@@ -666,7 +979,137 @@ struct GzipStream
 
 } // namespace
 
-M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> *bytesRead)
+namespace {
+
+// Reads up to `n` bytes at `offset` into `to`: fewer only at the end; -1 on an error.
+using ReadAt = std::function<qint64(qint64 offset, char *to, qint64 n)>;
+
+bool startsGzip(const ReadAt &readAt)
+{
+    char magic[2] = {0, 0};
+    return readAt(0, magic, 2) == 2 && static_cast<unsigned char>(magic[0]) == 0x1f
+        && static_cast<unsigned char>(magic[1]) == 0x8b;
+}
+
+// The playlist of `size` bytes in up to `parts` pieces, read and parsed by `threads`
+// threads (the caller's one of them), then joined in order. Each thread takes the next
+// piece not yet taken, so that more pieces than threads (as tests ask for) still spread.
+// Nothing when the pieces could not give exactly what the stream gives (a read error, a
+// header or lines for a coming entry at a piece's edge, no place to cut): the caller
+// reads it as a stream then, which also words the error.
+std::optional<M3uParser::Result> parseInPieces(qint64 size, const ReadAt &readAt, const QUrl &base, int parts,
+                                               int threads, std::atomic<qint64> *bytesRead)
+{
+    // Cut just before an #EXTINF line at or after each even share: the parser's state there
+    // is that of a fresh entry, but for the header's defaults and lines left for it, both
+    // checked below. A line too far from its share to be found leaves that cut out.
+    constexpr qint64 kWindow = 64 * 1024;
+    std::vector<qint64> cuts{0};
+    std::vector<char> window(static_cast<size_t>(kWindow));
+    for (int i = 1; i < parts; ++i) {
+        const qint64 from = std::max(size * i / parts, cuts.back() + 1);
+        if (from >= size)
+            break;
+        const qint64 n = readAt(from - 1, window.data(), kWindow);
+        if (n < 0)
+            return std::nullopt;
+        const char *w = window.data();
+        for (const char *nl = w; (nl = static_cast<const char *>(std::memchr(nl, '\n', size_t(n - (nl - w)))));) {
+            if (nl + 9 > w + n)
+                break;
+            if (startsWith(std::string_view(nl + 1, 8), "#EXTINF:")) {
+                cuts.push_back(from + (nl - w));
+                break;
+            }
+            ++nl;
+        }
+    }
+    const int pieces = int(cuts.size());
+    if (pieces < 2)
+        return std::nullopt;
+    cuts.push_back(-1); // the last piece reads on to the end, as the stream would
+
+    std::vector<std::unique_ptr<M3uBuilder>> builders;
+    for (int i = 0; i < pieces; ++i) {
+        auto &b = builders.emplace_back(std::make_unique<M3uBuilder>(base));
+        if (i == 0) {
+            // The first piece's entries are the playlist's: room for all of them.
+            b->reserveEntries(size);
+        } else {
+            const qint64 end = cuts[size_t(i) + 1] < 0 ? size : cuts[size_t(i) + 1];
+            b->reserveEntries(end - cuts[size_t(i)]);
+            b->startsMidway();
+        }
+    }
+    std::vector<char> failed(size_t(pieces), 0);
+    const auto read = [&](int i) {
+        try {
+            M3uBuilder &b = *builders[size_t(i)];
+            qint64 at = cuts[size_t(i)];
+            const qint64 end = cuts[size_t(i) + 1];
+            for (;;) {
+                const qint64 want = end < 0 ? M3uParser::kChunkSize : std::min<qint64>(M3uParser::kChunkSize, end - at);
+                if (want == 0)
+                    break;
+                const auto [to, room] = b.writable(size_t(want));
+                if (!to) {
+                    failed[size_t(i)] = 1;
+                    return;
+                }
+                const qint64 n = readAt(at, to, qint64(room));
+                if (n < 0 || (n == 0 && end >= 0)) {
+                    failed[size_t(i)] = 1;
+                    return;
+                }
+                if (n == 0)
+                    break;
+                b.commit(size_t(n));
+                at += n;
+                if (bytesRead)
+                    bytesRead->fetch_add(n, std::memory_order_relaxed);
+            }
+            b.endInput();
+        } catch (const std::bad_alloc &) {
+            failed[size_t(i)] = 1;
+        }
+    };
+    {
+        std::atomic<int> next{0};
+        const auto take = [&] {
+            for (int i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
+                read(i);
+        };
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < std::min(threads, pieces); ++t)
+            helpers.emplace_back(take);
+        take();
+    }
+
+    M3uBuilder &first = *builders.front();
+    qsizetype total = 0;
+    for (int i = 0; i < pieces; ++i) {
+        const M3uBuilder &b = *builders[size_t(i)];
+        if (failed[size_t(i)] || (i > 0 && b.sawHeader()) || (i + 1 < pieces && b.carriesOver()))
+            return std::nullopt;
+        total += b.entryCount();
+    }
+    first.reserveTotal(total);
+    for (int i = 1; i < pieces; ++i) {
+        if (!first.append(*builders[size_t(i)]))
+            return std::nullopt;
+        builders[size_t(i)].reset();
+    }
+    M3uParser::Result result;
+    result.complete = true;
+    result.parts = pieces;
+    result.skipped = first.skipped;
+    result.playlist = first.release();
+    return result;
+}
+
+} // namespace
+
+M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> *bytesRead, int parts)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -675,7 +1118,54 @@ M3uParser::Result M3uParser::parseFile(const QString &path, std::atomic<qint64> 
         result.playlist = M3uBuilder(QUrl()).finish();
         return result;
     }
-    return parse(file, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), bytesRead);
+    const QUrl base = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    int threads = std::clamp(parts, 1, kMaxThreads);
+    if (parts == 0 && size >= kPiecesFrom) {
+        // One piece a thread: more would let the threads that run take on the share of one
+        // that gets no time, but each further piece costs a join of its entries; four
+        // pieces on two cores took more CPU than two and were not ready sooner.
+        parts = int(std::min<qint64>({QThread::idealThreadCount(), kMaxThreads, size / kPieceMin}));
+        threads = parts;
+    }
+    const int fd = file.handle();
+    if (parts > 1 && size > 0 && fd >= 0) {
+        const ReadAt readAt = [fd](qint64 offset, char *to, qint64 n) -> qint64 {
+            qint64 done = 0;
+            while (done < n) {
+                const ssize_t got = ::pread(fd, to + done, size_t(n - done), off_t(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    return -1;
+                if (got == 0)
+                    break;
+                done += got;
+            }
+            return done;
+        };
+        if (!startsGzip(readAt)) {
+            if (std::optional<Result> r = parseInPieces(size, readAt, base, parts, threads, bytesRead))
+                return std::move(*r);
+        }
+    }
+    return parse(file, base, bytesRead);
+}
+
+M3uParser::Result M3uParser::parseInParts(const QByteArray &bytes, const QUrl &base, int parts)
+{
+    const std::string_view all(bytes.constData(), size_t(bytes.size()));
+    const ReadAt readAt = [all](qint64 offset, char *to, qint64 n) -> qint64 {
+        return offset >= qint64(all.size()) ? 0 : qint64(all.copy(to, size_t(n), size_t(offset)));
+    };
+    if (parts > 1 && !bytes.isEmpty() && !startsGzip(readAt)) {
+        if (std::optional<Result> r = parseInPieces(bytes.size(), readAt, base, parts, std::min(parts, kMaxThreads), nullptr))
+            return std::move(*r);
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return parse(buffer, base);
 }
 
 QFuture<M3uParser::Result> M3uParser::parseFileInBackground(const QString &path)

@@ -1,5 +1,6 @@
 #include "m3uplaylist.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -12,16 +13,47 @@ size_t pageSize()
     static const size_t size = size_t(sysconf(_SC_PAGESIZE));
     return size;
 }
-} // namespace
 
-M3uPlaylist::Block::Block(size_t size)
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// An anonymous mapping of `bytes` starting on a huge page boundary, huge pages asked for.
+char *mapAligned(size_t bytes)
 {
-    void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    bytes = (bytes + pageSize() - 1) / pageSize() * pageSize();
+    // Over-map by a huge page and cut both ends off, so the mapping starts on a
+    // huge page boundary whatever address the system hands out.
+    const size_t span = bytes + kHugePage;
+    void *p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    ::madvise(p, size, MADV_HUGEPAGE);
-    data = static_cast<char *>(p);
-    bytes = size;
+    char *const raw = static_cast<char *>(p);
+    char *const aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) & ~(kHugePage - 1));
+    if (aligned > raw)
+        ::munmap(raw, size_t(aligned - raw));
+    const size_t tail = size_t(raw + span - (aligned + bytes));
+    if (tail)
+        ::munmap(aligned + bytes, tail);
+    ::madvise(aligned, bytes, MADV_HUGEPAGE);
+    return aligned;
+}
+
+} // namespace
+
+void *M3uPlaylist::mapPages(size_t bytes)
+{
+    return bytes < kHugePage ? ::operator new(bytes) : mapAligned(bytes);
+}
+
+void M3uPlaylist::unmapPages(void *p, size_t bytes)
+{
+    if (bytes < kHugePage)
+        ::operator delete(p);
+    else
+        ::munmap(p, bytes);
+}
+
+M3uPlaylist::Block::Block(size_t size) : data(mapAligned(size)), bytes(size)
+{
 }
 
 M3uPlaylist::Block::Block(Block &&o) noexcept

@@ -71,6 +71,25 @@ private:
     friend class M3uBuilder;
     M3uPlaylist() = default;
 
+    /// Memory of its own mapping, aligned so that huge pages can back it: filling it then
+    /// costs a page fault per 2 MiB instead of one per 4 KiB, and faults are what
+    /// loading a large playlist spends most of its time on. Small arrays stay on the heap.
+    static void *mapPages(size_t bytes);
+    static void unmapPages(void *p, size_t bytes);
+    template<typename T>
+    struct PageAllocator
+    {
+        using value_type = T;
+        PageAllocator() = default;
+        template<typename U>
+        PageAllocator(const PageAllocator<U> &) noexcept
+        {
+        }
+        T *allocate(size_t n) { return static_cast<T *>(mapPages(n * sizeof(T))); }
+        void deallocate(T *p, size_t n) noexcept { unmapPages(p, n * sizeof(T)); }
+        bool operator==(const PageAllocator &) const noexcept { return true; }
+    };
+
     static constexpr unsigned kBlockBits = 22; // 4 MiB blocks
     static constexpr quint32 kBlockSize = quint32(1) << kBlockBits;
     const char *block(quint32 at) const
@@ -78,8 +97,7 @@ private:
         return m_blocks[at >> kBlockBits].data + (at & (kBlockSize - 1));
     }
 
-    /// One block of text on its own anonymous mapping (huge pages where the system
-    /// allows), so filling it costs few page faults.
+    /// One block of text on its own mapping (see mapPages).
     struct Block
     {
         char *data = nullptr;
@@ -94,7 +112,7 @@ private:
     };
 
     std::vector<Block> m_blocks;
-    std::vector<Entry> m_entries;
+    std::vector<Entry, PageAllocator<Entry>> m_entries;
     QStringList m_groups;
     QStringList m_guideUrls;
 };

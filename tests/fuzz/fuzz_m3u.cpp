@@ -2,6 +2,7 @@
 // However the playlist arrives (cut up, compressed in one member or two), it must
 // give the same entries and the same count of skipped ones; every kept entry has
 // a title and an address, and a playlist from the network never names a local file.
+// Read in pieces at once, as a large local file is, it gives the same again.
 #include "chunkeddevice.h"
 #include "fuzzsupport.h"
 
@@ -66,6 +67,7 @@ void checkSame(const M3uParser::Result &a, const M3uParser::Result &b, const cha
 {
     FuzzSupport::check(a.skipped == b.skipped, what);
     FuzzSupport::check(entries(*a.playlist) == entries(*b.playlist), what);
+    FuzzSupport::check(a.playlist->groups() == b.playlist->groups(), what);
     FuzzSupport::check(a.playlist->guideUrls() == b.playlist->guideUrls(), what);
 }
 
@@ -91,6 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzSupport::check(first.complete, "plain text is always read to its end");
 
     checkSame(first, parse(input, seed * 31 + 7), "cutting the input differently changes the playlist");
+    const M3uParser::Result pieces = M3uParser::parseInParts(input, kBase, 2 + int(seed % 5));
+    FuzzSupport::check(pieces.complete, "plain text in pieces is read to its end");
+    checkSame(first, pieces, "reading in pieces changes the playlist");
 
     if (input.size() < 2)
         return 0;

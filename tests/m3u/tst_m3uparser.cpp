@@ -142,6 +142,118 @@ private slots:
         QVERIFY(z.complete);
         QCOMPARE(describeAll(*z.playlist), expected);
         QCOMPARE(z.skipped, skipped);
+
+        // And read in pieces at once.
+        const QUrl base(QStringLiteral("http://tv.example/list/get.m3u"));
+        for (int parts : {2, 3}) {
+            const M3uParser::Result p = M3uParser::parseInParts(playlist, base, parts);
+            QCOMPARE(describeAll(*p.playlist), expected);
+            QCOMPARE(p.skipped, skipped);
+        }
+    }
+
+    // A playlist of `count` entries in the forms a cut between pieces may fall next to.
+    static QByteArray mixed(int count, const QByteArray &eol, const QByteArray &header)
+    {
+        QByteArray out = header.isEmpty() ? QByteArray() : header + eol;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            if (i % 11 == 4) // never gets its address: counted when the next one begins
+                out += "#EXTINF:-1 tvg-id=\"lost" + n + "\",Lost " + n + eol;
+            if (i % 13 == 6) // a quote never closed: broken, and its address goes with it
+                out += "#EXTINF:-1 tvg-name=\"Open" + n + ",Open" + eol + "http://tv.example/open/" + n + eol;
+            out += "#EXTINF:-1 tvg-id=\"c" + n + "\"";
+            if (i % 7 != 3) // a group only by #EXTGRP below; new groups keep coming
+                out += " group-title=\"G" + QByteArray::number(i / 6) + "\"";
+            if (i % 4 == 1)
+                out += " catchup=\"append\" catchup-days=\"2\"";
+            if (i % 6 == 2)
+                out += " tvg-shift=\"0\"";
+            else if (i % 6 == 5)
+                out += " tvg-shift=\"-1.5\"";
+            out += ",Sender " + n + eol;
+            if (i % 5 == 0)
+                out += "#EXTVLCOPT:http-user-agent=Box/" + n + eol + "#EXTVLCOPT:http-referrer=http://r.example/" + eol;
+            if (i % 7 == 3)
+                out += "#EXTGRP:Extra " + QByteArray::number(i / 14) + eol;
+            out += i % 3 == 0 ? "streams/" + n + ".ts" + eol : "http://tv.example/live/" + n + ".ts" + eol;
+        }
+        return out;
+    }
+
+    void piecesEqualStream_data()
+    {
+        QTest::addColumn<QByteArray>("playlist");
+        QTest::addColumn<QUrl>("base");
+        QTest::addColumn<bool>("pieced"); // every cut must leave the pieces usable
+        const QUrl web(QStringLiteral("http://tv.example/list/get.m3u"));
+        const QUrl local = QUrl::fromLocalFile(QStringLiteral("/srv/lists/get.m3u"));
+        const QByteArray defaults("#EXTM3U url-tvg=\"http://g.example/a.xml\" x-tvg-url=\"http://g.example/b.xml\" "
+                                  "catchup=\"shift\" catchup-source=\"?utc={utc}\" catchup-days=\"5\" tvg-shift=\"+1\"");
+
+        QTest::newRow("LF, options and EXTGRP lines, broken entries, groups throughout")
+            << mixed(60, "\n", "#EXTM3U") << web << true;
+        QTest::newRow("CRLF") << mixed(60, "\r\n", "#EXTM3U") << web << true;
+        QTest::newRow("header with catch-up and shift defaults") << mixed(60, "\n", defaults) << web << true;
+        QTest::newRow("BOM, header defaults, CRLF, addresses resolved locally")
+            << "\xEF\xBB\xBF" + mixed(60, "\r\n", defaults) << local << true;
+        {
+            QByteArray everyOther("#EXTM3U\n");
+            for (int i = 0; i < 80; ++i)
+                everyOther += "#EXTINF:-1,Lost\n#EXTINF:-1 group-title=\"G" + QByteArray::number(i) + "\",Kept\nhttp://t.example/"
+                    + QByteArray::number(i) + "\n";
+            QTest::newRow("every other entry without its address") << everyOther << web << true;
+        }
+        // Where the pieces cannot stand alone the stream reads it; the outcome is the same.
+        QTest::newRow("a second header further on")
+            << mixed(30, "\n", "#EXTM3U") + mixed(30, "\n", defaults) << web << false;
+        {
+            QByteArray optionsFirst("#EXTM3U\n");
+            for (int i = 0; i < 60; ++i)
+                optionsFirst += "#EXTGRP:Vorab\n#EXTVLCOPT:http-user-agent=Early\n#EXTINF:-1,S" + QByteArray::number(i)
+                    + "\nhttp://t.example/" + QByteArray::number(i) + "\n";
+            QTest::newRow("group and options before their EXTINF") << optionsFirst << web << false;
+        }
+    }
+
+    void piecesEqualStream()
+    {
+        QFETCH(QByteArray, playlist);
+        QFETCH(QUrl, base);
+        QFETCH(bool, pieced);
+        QBuffer buffer(&playlist);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const M3uParser::Result stream = M3uParser::parse(buffer, base);
+        QVERIFY(stream.skipped > 0 || !pieced);
+        for (int parts = 2; parts <= 9; ++parts) {
+            const M3uParser::Result p = M3uParser::parseInParts(playlist, base, parts);
+            if (pieced)
+                QVERIFY2(p.parts > 1, qPrintable(QString::number(parts)));
+            QCOMPARE(describeAll(*p.playlist), describeAll(*stream.playlist));
+            QCOMPARE(p.playlist->groups(), stream.playlist->groups());
+            QCOMPARE(p.playlist->guideUrls(), stream.playlist->guideUrls());
+            QCOMPARE(p.skipped, stream.skipped);
+            QCOMPARE(p.complete, stream.complete);
+            QCOMPARE(p.error, stream.error);
+        }
+
+        // A file read in pieces with pread gives what it gives read as a stream.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.m3u"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(playlist);
+        f.close();
+        const M3uParser::Result fileStream = M3uParser::parseFile(path, nullptr, 1);
+        QCOMPARE(fileStream.parts, 1);
+        std::atomic<qint64> read{0};
+        const M3uParser::Result filePieces = M3uParser::parseFile(path, &read, 4);
+        if (pieced)
+            QVERIFY(filePieces.parts > 1);
+        QCOMPARE(describeAll(*filePieces.playlist), describeAll(*fileStream.playlist));
+        QCOMPARE(filePieces.playlist->groups(), fileStream.playlist->groups());
+        QCOMPARE(filePieces.skipped, fileStream.skipped);
+        QCOMPARE(read.load(), qint64(playlist.size()));
     }
 
     void headerGuideAddresses()
