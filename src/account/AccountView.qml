@@ -319,65 +319,70 @@ Page {
                 objectName: "sectionEpgSources"
                 title: "EPG-Quellen"
                 footer: "Ein Sender bekommt sein Programm aus der ersten Quelle, die ihn führt."
-                Repeater {
-                    model: account.guideSources
-                    delegate: FormRow {
-                        id: sourceRow
-                        required property var modelData
-                        required property int index
-                        objectName: "guideSource_" + index
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            Layout.topMargin: 4
-                            Layout.bottomMargin: 4
-                            spacing: 2
-                            Label {
-                                textFormat: Text.PlainText
-                                objectName: "guideSourceAddress"
-                                text: sourceRow.modelData.address
-                                color: Theme.textPrimary
-                                elide: Text.ElideMiddle
+                // In a Column, as the rows above: the list is rebuilt whenever a source's state changes.
+                Column {
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: account.guideSources
+                        delegate: FormRow {
+                            id: sourceRow
+                            width: parent ? parent.width : 0
+                            required property var modelData
+                            required property int index
+                            objectName: "guideSource_" + index
+                            ColumnLayout {
                                 Layout.fillWidth: true
+                                Layout.topMargin: 4
+                                Layout.bottomMargin: 4
+                                spacing: 2
+                                Label {
+                                    textFormat: Text.PlainText
+                                    objectName: "guideSourceAddress"
+                                    text: sourceRow.modelData.address
+                                    color: Theme.textPrimary
+                                    elide: Text.ElideMiddle
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    textFormat: Text.PlainText
+                                    objectName: "guideSourceStatus"
+                                    text: sourceRow.modelData.origin + " · " + sourceRow.modelData.status
+                                          + " · aktualisiert " + sourceRow.modelData.age
+                                    color: Theme.textSecondary
+                                    font.pixelSize: Theme.caption
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
+                                }
                             }
-                            Label {
-                                textFormat: Text.PlainText
-                                objectName: "guideSourceStatus"
-                                text: sourceRow.modelData.origin + " · " + sourceRow.modelData.status
-                                      + " · aktualisiert " + sourceRow.modelData.age
-                                color: Theme.textSecondary
-                                font.pixelSize: Theme.caption
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
+                            ToolButton {
+                                objectName: "guideSourceUp"
+                                visible: sourceRow.modelData.editable
+                                enabled: sourceRow.modelData.canRaise
+                                text: "\u2191"
+                                Accessible.name: "Nach oben"
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Nach oben"
+                                onClicked: account.moveGuideSource(sourceRow.index, -1)
                             }
-                        }
-                        ToolButton {
-                            objectName: "guideSourceUp"
-                            visible: sourceRow.modelData.editable
-                            enabled: sourceRow.modelData.canRaise
-                            text: "\u2191"
-                            Accessible.name: "Nach oben"
-                            ToolTip.visible: hovered
-                            ToolTip.text: "Nach oben"
-                            onClicked: account.moveGuideSource(sourceRow.index, -1)
-                        }
-                        ToolButton {
-                            objectName: "guideSourceDown"
-                            visible: sourceRow.modelData.editable
-                            enabled: sourceRow.modelData.canLower
-                            text: "\u2193"
-                            Accessible.name: "Nach unten"
-                            ToolTip.visible: hovered
-                            ToolTip.text: "Nach unten"
-                            onClicked: account.moveGuideSource(sourceRow.index, 1)
-                        }
-                        ToolButton {
-                            objectName: "guideSourceRemove"
-                            visible: sourceRow.modelData.editable
-                            text: "\u2715"
-                            Accessible.name: "Entfernen"
-                            ToolTip.visible: hovered
-                            ToolTip.text: "Entfernen"
-                            onClicked: account.removeGuideSource(sourceRow.index)
+                            ToolButton {
+                                objectName: "guideSourceDown"
+                                visible: sourceRow.modelData.editable
+                                enabled: sourceRow.modelData.canLower
+                                text: "\u2193"
+                                Accessible.name: "Nach unten"
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Nach unten"
+                                onClicked: account.moveGuideSource(sourceRow.index, 1)
+                            }
+                            ToolButton {
+                                objectName: "guideSourceRemove"
+                                visible: sourceRow.modelData.editable
+                                text: "\u2715"
+                                Accessible.name: "Entfernen"
+                                ToolTip.visible: hovered
+                                ToolTip.text: "Entfernen"
+                                onClicked: account.removeGuideSource(sourceRow.index)
+                            }
                         }
                     }
                 }
@@ -591,37 +596,42 @@ Page {
                            : ExternalPlayer.programm === "vlc" ? "VLC" : "mpv"
                     last: true
                 }
-                Repeater {
-                    model: ExternalPlayer.verfuegbar.length >= 2 ? ExternalPlayer.verfuegbar : []
-                    FormRow {
-                        id: choice
-                        required property string modelData
-                        required property int index
-                        objectName: "externalPlayer_" + modelData
-                        last: index === 1
-                        // A flat button: reached with Tab and chosen with Space as with the mouse.
-                        Button {
-                            flat: true
-                            checkable: true
-                            checked: ExternalPlayer.programm === choice.modelData
-                            font.capitalization: Font.MixedCase
-                            Layout.fillWidth: true
-                            Accessible.role: Accessible.RadioButton
-                            Accessible.name: text
-                            text: (choice.modelData === "vlc" ? "VLC" : "mpv") + " als externer Player"
-                            contentItem: RowLayout {
-                                Label {
-                                    text: (choice.modelData === "vlc" ? "VLC" : "mpv") + " als externer Player"
-                                    color: Theme.textPrimary
-                                    Layout.fillWidth: true
+                // In a Column, as the rows above: the list is rebuilt whenever a source's state changes.
+                Column {
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: ExternalPlayer.verfuegbar.length >= 2 ? ExternalPlayer.verfuegbar : []
+                        FormRow {
+                            id: choice
+                            width: parent ? parent.width : 0
+                            required property string modelData
+                            required property int index
+                            objectName: "externalPlayer_" + modelData
+                            last: index === 1
+                            // A flat button: reached with Tab and chosen with Space as with the mouse.
+                            Button {
+                                flat: true
+                                checkable: true
+                                checked: ExternalPlayer.programm === choice.modelData
+                                font.capitalization: Font.MixedCase
+                                Layout.fillWidth: true
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: text
+                                text: (choice.modelData === "vlc" ? "VLC" : "mpv") + " als externer Player"
+                                contentItem: RowLayout {
+                                    Label {
+                                        text: (choice.modelData === "vlc" ? "VLC" : "mpv") + " als externer Player"
+                                        color: Theme.textPrimary
+                                        Layout.fillWidth: true
+                                    }
+                                    Icon {
+                                        name: "checkmark"
+                                        color: Theme.accent
+                                        visible: ExternalPlayer.programm === choice.modelData
+                                    }
                                 }
-                                Icon {
-                                    name: "checkmark"
-                                    color: Theme.accent
-                                    visible: ExternalPlayer.programm === choice.modelData
-                                }
+                                onClicked: ExternalPlayer.wahl = choice.modelData
                             }
-                            onClicked: ExternalPlayer.wahl = choice.modelData
                         }
                     }
                 }

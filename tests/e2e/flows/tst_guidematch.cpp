@@ -3,6 +3,7 @@
 #include "e2eapp.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 /// A playlist line's guide in the user's hands: a channel's guide chosen by hand
@@ -73,6 +74,20 @@ private slots:
                             QStringLiteral("the playlist's second guide loaded"), 60000));
         QVERIFY(!app.textOf(QStringLiteral("guideSourceAddress"), app.item(QStringLiteral("guideSource_0")))
                      .contains(QStringLiteral("password=demo")));
+
+        // "Jetzt aktualisieren" while the window changes size: the source rows are rebuilt
+        // as their states change, and the layout around them must not read a destroyed row.
+        QVERIFY(app.scrollTo(QStringLiteral("refreshEpgButton")));
+        QVERIFY(app.clickItem(QStringLiteral("refreshEpgButton")));
+        const QSize size = app.window()->size();
+        for (int i = 0; i < 40; ++i) {
+            app.window()->resize(i % 2 ? size : QSize(size.width() * 2 / 3, size.height() - 40));
+            QTest::qWait(50);
+        }
+        app.window()->resize(size);
+        QVERIFY(app.scrollTo(QStringLiteral("guideSourceField")));
+        QVERIFY(app.waitFor([&] { return status(0).startsWith(QStringLiteral("Playlist · geladen")); },
+                            QStringLiteral("the playlist's own guide loaded again"), 60000));
 
         // An address that is not http(s) is refused; one that is, is added, fails to
         // load (nothing is served there) and is removed again.
