@@ -284,6 +284,7 @@ void VlcPlayback::load(const QUrl &url, double startAt)
     m_didApplyStart = false;
     m_hasPlayed = false;
     m_pauseRequested = false;
+    m_resumeRequested = false;
     m_seekTarget = -1;
     // An empty or half address (a screen that handed its address over too
     // late) never reaches libVLC: it would open nothing and, on some inputs,
@@ -357,8 +358,11 @@ void VlcPlayback::togglePlay()
 {
     if (!m_player)
         return;
-    const bool pause = m_busy > 0 ? m_isPlaying : !m_pauseRequested && libvlc_media_player_is_playing(m_player.get());
+    const bool pause = m_busy > 0
+        ? m_isPlaying
+        : m_resumeRequested || (!m_pauseRequested && libvlc_media_player_is_playing(m_player.get()));
     m_pauseRequested = pause;
+    m_resumeRequested = !pause;
     setPlaying(!pause);
     if (m_busy > 0) {
         onLane([p = m_player.get(), pause] {
@@ -463,6 +467,7 @@ void VlcPlayback::stop()
     if (!m_player)
         return;
     m_pauseRequested = false;
+    m_resumeRequested = false;
     setPlaying(false);
     setBuffering(false);
     // libVLC stops synchronously and waits for the stream's pending read,
@@ -525,6 +530,7 @@ void VlcPlayback::handleStateChanged()
         break;
     case libvlc_Ended:
         m_pauseRequested = false;
+        m_resumeRequested = false;
         setPlaying(false);
         // libVLC 3 reports an address it cannot open (HTTP 404, refused
         // connection) as a plain end, not as an error; a media that ends
@@ -536,18 +542,22 @@ void VlcPlayback::handleStateChanged()
         break;
     case libvlc_Error:
         m_pauseRequested = false;
+        m_resumeRequested = false;
         setPlaying(false);
         setBuffering(false);
         fail();
         break;
     case libvlc_Playing:
         m_hasPlayed = true;
+        m_resumeRequested = false;
         setBuffering(false);
         // Still playing only until the pause asked for arrives.
         if (!m_pauseRequested)
             setPlaying(true);
         break;
     case libvlc_Paused:
+        if (m_resumeRequested)
+            break; // from before the resume, which is on its way
         m_pauseRequested = false;
         setPlaying(false);
         setBuffering(false);

@@ -175,6 +175,9 @@ private:
     /// applied on its own thread, and a state event from before (a seek's
     /// buffering) would otherwise read "playing" and undo the published pause.
     bool m_pauseRequested = false;
+    /// The same for a resume: until libVLC reports playing again, the paused
+    /// state it still reads must not undo the published "playing".
+    bool m_resumeRequested = false;
     /// Where the last seek goes: libVLC seeks on its own thread, and a time
     /// it reports from before the jump must not pull the bar back.
     double m_seekTarget = -1;

@@ -218,11 +218,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(libvlc_media_player_get_state(vlc.player()), libvlc_Paused, 10000);
         QTRY_VERIFY(!vlc.isBuffering());
 
-        // Resumes and says so before libVLC's playing event arrives.
+        // Resumes and says so before libVLC's playing event arrives; a paused state
+        // still read on the way there must not flip it back.
+        const double pausedAt = vlc.position();
+        QSignalSpy flips(&vlc, &VlcPlayback::isPlayingChanged);
         vlc.togglePlay();
         QVERIFY(vlc.isPlaying());
         QTRY_VERIFY_WITH_TIMEOUT(libvlc_media_player_is_playing(vlc.player()), 10000);
+        // Time moves only after the playing state: by then every older event is handled.
+        QTRY_VERIFY_WITH_TIMEOUT(vlc.position() > pausedAt + 0.5, 10000);
         QVERIFY(vlc.isPlaying());
+        QCOMPARE(flips.count(), 1);
         vlc.stop();
     }
 
