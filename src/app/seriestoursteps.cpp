@@ -181,7 +181,7 @@ void appendSeriesSteps(QList<TourStep> &steps, const LaunchOptions &launch)
 
     steps.append({.name = QStringLiteral("serien-naechste-folge"),
                   .applies = [](const TourContext &c) { return c.isShown(QStringLiteral("abspann")); },
-                  .enter = [](const TourContext &c) { c.invoke(QStringLiteral("jetztWeiter"), "click"); },
+                  .enter = [](const TourContext &c) { c.invoke(QStringLiteral("jetztWeiter"), "clicked"); },
                   .ready = [memory](const TourContext &c) {
                       const SeriesDetailModel *model = detailModel(c);
                       if (!model || memory->episodes.size() < 2 || model->playingEpisodeId() != memory->episodes.at(1))
