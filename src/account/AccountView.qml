@@ -133,7 +133,15 @@ Page {
                 objectName: "sectionPanel"
                 title: "Panel"
                 ValueRow { objectName: "adresseRow"; label: "Adresse"; value: account.panelAddress }
-                ValueRow { objectName: "benutzerRow"; label: "Benutzer"; value: account.userName; last: root.panelConfig === null }
+                ValueRow { objectName: "benutzerRow"; label: "Benutzer"; value: account.userName; last: root.panelConfig === null && !skippedRow.visible }
+                ValueRow {
+                    id: skippedRow
+                    objectName: "playlistSkippedRow"
+                    visible: root.appState.playlistSkipped > 0
+                    label: "Fehlerhafte Einträge übersprungen"
+                    value: String(root.appState.playlistSkipped)
+                    last: root.panelConfig === null
+                }
 
                 // Where film details, ratings and pairing are asked.
                 FormRow {

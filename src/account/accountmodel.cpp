@@ -332,9 +332,7 @@ bool AccountModel::addGuideSource(const QString &address)
     if (!m_app || !m_app->hasCreds())
         return false;
     const QString text = address.trimmed();
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    if (!AppState::isGuideAddress(text)) {
         m_guideSourceMessage = QStringLiteral("Bitte eine http- oder https-Adresse eingeben.");
         Q_EMIT guideSourcesChanged();
         return false;

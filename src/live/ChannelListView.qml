@@ -350,6 +350,21 @@ Page {
                 list.forceActiveFocus()
             }
         }
+
+        // A playlist is read even when some of its entries are broken; the user learns how many were left out.
+        Label {
+            textFormat: Text.PlainText
+            objectName: "playlistSkippedLabel"
+            visible: text !== ""
+            text: root.appState.playlistSkippedText
+            color: Theme.textSecondary
+            font.pixelSize: Theme.caption
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.padding
+            Layout.rightMargin: Theme.padding
+            Layout.bottomMargin: 4
+        }
     }
 
     Menu {

@@ -91,6 +91,7 @@ void AppState::setCreds(const std::optional<XtreamCreds> &creds)
         m_lineup.reset();
         m_lineupPlaylist.clear();
         m_playlistGuides.clear();
+        setPlaylistSkipped(0);
         StreamHeaders::clear();
     }
     lineChanged();
@@ -231,6 +232,14 @@ QCoro::Task<> AppState::loginPlaylist(QString address, QStringList guides)
         setErrorText(QStringLiteral("Bitte eine Playlist-Adresse oder Datei angeben."));
         co_return;
     }
+    // Checked as Konto checks an added source: a guide the app can never load is refused here,
+    // where the user still sees what was typed.
+    for (const QString &g : std::as_const(line.guides)) {
+        if (!isGuideAddress(g)) {
+            setErrorText(QStringLiteral("Die EPG-Adressen müssen mit http:// oder https:// beginnen."));
+            co_return;
+        }
+    }
     setLoading(true);
     const bool ok = co_await loadPlaylist(line);
     if (!self)
@@ -258,6 +267,7 @@ QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
     }
     auto lineup = std::make_shared<const M3uLineup>(M3uLineup::from(*loaded.playlist));
     m_playlistGuides = loaded.playlist->guideUrls();
+    setPlaylistSkipped(loaded.skipped);
     m_lineup = lineup;
     m_lineupPlaylist = line.playlist;
     StreamHeaders::replace(lineup->headerBook());
@@ -267,6 +277,30 @@ QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
     if (!loaded.message.isEmpty())
         setErrorText(loaded.message);
     co_return true;
+}
+
+void AppState::setPlaylistSkipped(qsizetype skipped)
+{
+    if (m_playlistSkipped == skipped)
+        return;
+    m_playlistSkipped = skipped;
+    Q_EMIT playlistSkippedChanged();
+}
+
+bool AppState::isGuideAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+QString AppState::playlistSkippedText() const
+{
+    if (m_playlistSkipped <= 0)
+        return {};
+    if (m_playlistSkipped == 1)
+        return QStringLiteral("1 fehlerhafter Eintrag der Playlist wurde übersprungen.");
+    return QStringLiteral("%1 fehlerhafte Einträge der Playlist wurden übersprungen.").arg(m_playlistSkipped);
 }
 
 QString AppState::playlistCacheDirectory(const QString &address)

@@ -66,6 +66,9 @@ class AppState : public QObject
     Q_PROPERTY(QString panelHost READ panelHost NOTIFY panelAddressChanged)
     /// "m3u8" or "ts": the container every live address of the line ends in.
     Q_PROPERTY(QString liveOutputFormat READ liveOutputFormat NOTIFY liveOutputFormatChanged)
+    /// A playlist line's broken entries left out when it was last read ("" when none).
+    Q_PROPERTY(QString playlistSkippedText READ playlistSkippedText NOTIFY playlistSkippedChanged)
+    Q_PROPERTY(int playlistSkipped READ playlistSkippedCount NOTIFY playlistSkippedChanged)
 
 public:
     static QString refusedLoginText() { return QStringLiteral("Login abgelehnt — Zugangsdaten prüfen."); }
@@ -144,6 +147,12 @@ public:
     QStringList extraGuideAddresses() const;
     /// Guide addresses the playlist itself names, in its order.
     QStringList playlistGuideAddresses() const { return m_playlistGuides; }
+    /// An address a guide can be loaded from: http(s) with a host.
+    static bool isGuideAddress(const QString &address);
+    /// How many of the playlist's entries were broken and left out when it was read.
+    qsizetype playlistSkipped() const { return m_playlistSkipped; }
+    int playlistSkippedCount() const { return int(std::min<qsizetype>(m_playlistSkipped, INT_MAX)); }
+    QString playlistSkippedText() const;
     /// Replaces the guide addresses the user added to the line (stored with the
     /// line) without reloading the line itself.
     void setLineGuides(const QStringList &guides);
@@ -232,6 +241,7 @@ Q_SIGNALS:
     void streamsChanged();
     /// A playlist line's channels were read (anew).
     void playlistLineupChanged();
+    void playlistSkippedChanged();
     void selectedCategoryChanged();
     void isLoadingChanged();
     void errorTextChanged();
@@ -263,6 +273,7 @@ private:
     QCoro::Task<bool> loadPlaylist(XtreamCreds line);
     /// Where the line's playlist copy is kept: named by a hash, never by the address.
     static QString playlistCacheDirectory(const QString &address);
+    void setPlaylistSkipped(qsizetype skipped);
     void rememberLiveOutputFormat(const QString &format);
 
     SettingsStore &m_settings;
@@ -274,6 +285,7 @@ private:
     QString m_lineupPlaylist;
     /// The guide addresses the playlist's header names.
     QStringList m_playlistGuides;
+    qsizetype m_playlistSkipped = 0;
     QList<Category> m_categories;
     QList<LiveStream> m_streams;
     std::optional<QString> m_selectedCategory;

@@ -108,6 +108,9 @@ private Q_SLOTS:
         QCOMPARE(s->creds()->guides, QStringList{QStringLiteral("http://epg.example/1.xml")});
         QCOMPARE(XtreamCreds::fromJson(m_keychain->string(kKey).value_or(QString()).toUtf8()), s->creds());
         QCOMPARE(s->streams().size(), m_demo->options().channels);
+        // The demo playlist's one broken entry is left out and counted.
+        QCOMPARE(s->playlistSkipped(), 1);
+        QCOMPARE(s->playlistSkippedText(), QStringLiteral("1 fehlerhafter Eintrag der Playlist wurde übersprungen."));
         QVERIFY(!s->categories().isEmpty());
         const QUrl first = s->liveAddress(s->streams().first());
         QVERIFY(first.toString().startsWith(demoHost() + QStringLiteral("/live/")));
@@ -124,7 +127,9 @@ private Q_SLOTS:
         auto next = makeState();
         QVERIFY(next->creds() && next->creds()->isPlaylist());
         QVERIFY(next->streams().isEmpty());
+        QCOMPARE(next->playlistSkipped(), 0);
         run(next->load());
+        QCOMPARE(next->playlistSkipped(), 1);
         QCOMPARE(next->streams().size(), m_demo->options().channels);
         QCOMPARE(next->liveAddress(next->streams().first()), first);
     }
@@ -138,6 +143,13 @@ private Q_SLOTS:
         QVERIFY(!m_keychain->string(kKey));
         run(s->loginPlaylist(QStringLiteral("   "), {}));
         QCOMPARE(s->errorTextValue(), QStringLiteral("Bitte eine Playlist-Adresse oder Datei angeben."));
+        // A guide address the app could never load is refused before the playlist is read.
+        m_demo->resetRequestCounts();
+        run(s->loginPlaylist(demoHost() + QStringLiteral("/get.php?username=demo&password=demo"),
+                             {QStringLiteral("http://epg.example/1.xml"), QStringLiteral("epg.example/2.xml")}));
+        QCOMPARE(s->errorTextValue(), QStringLiteral("Die EPG-Adressen müssen mit http:// oder https:// beginnen."));
+        QVERIFY(!s->hasCreds());
+        QCOMPARE(count("m3u"), 0);
     }
 
     void refusedOrFailedLoginStoresNothing_data()

@@ -406,6 +406,9 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
         out += base.toUtf8() + (guarded ? "/guarded" : "") + "/live/" + QUrl::toPercentEncoding(user) + '/' + QUrl::toPercentEncoding(password) + '/'
             + QByteArray::number(c.streamId) + ".m3u8\n";
     }
+    // Real playlists carry the odd broken entry (here a quote never closed): the app
+    // leaves it out, keeps the rest and says how many it left out.
+    out += "#EXTINF:-1 tvg-name=\"Defekter Eintrag,Defekter Eintrag\n" + base.toUtf8() + "/live/defekt.m3u8\n";
     return out;
 }
 

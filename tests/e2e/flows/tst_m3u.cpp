@@ -40,6 +40,9 @@ private slots:
         E2eApp app;
         QVERIFY(app.start(app.demoArguments()));
         QVERIFY(app.logInWithThePlaylist());
+        // The playlist's broken entry is left out, and the Live tab says so.
+        QVERIFY(app.waitText(QStringLiteral("1 fehlerhafter Eintrag der Playlist wurde übersprungen.")));
+        QVERIFY(!app.channelRow(QStringLiteral("Defekter Eintrag")));
 
         // The seventh entry's tvg-id is not the guide's (and the ninth has none): the
         // guide still reaches them by their names, and their rows show what runs.
