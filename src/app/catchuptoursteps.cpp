@@ -55,7 +55,7 @@ std::optional<ChannelScheduleModel::Item> lastArchived(const TourContext &c, con
     const auto *epg = objectProperty<XmltvEpg>(c, kListView, "epg");
     if (!epg || !epg->isReady())
         return std::nullopt;
-    const auto items = ChannelScheduleModel::archived(epg->schedule(channel.epgChannelIdText(), channel.name),
+    const auto items = ChannelScheduleModel::archived(epg->schedule(channel.epgChannelIdText(), channel.name).shifted(channel.guide_shift_minutes),
                                                       QDateTime::currentDateTime(), channel.archiveDays());
     if (items.isEmpty())
         return std::nullopt;

@@ -138,7 +138,7 @@ QList<EpgGridModel::Block> EpgGridModel::blocks(int row) const
         return out;
     const LiveStream &s = m_streams.at(row);
     const qint64 windowStartMs = m_start.toMSecsSinceEpoch();
-    const EpgSchedule schedule = m_epg->schedule(s.epgChannelIdText(), s.name);
+    const EpgSchedule schedule = m_epg->schedule(s.epgChannelIdText(), s.name).shifted(s.guide_shift_minutes);
     const QDateTime now = m_clock();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const ArchiveWindow archive(s);

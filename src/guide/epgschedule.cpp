@@ -11,15 +11,15 @@ EpgSchedule::EpgSchedule(std::shared_ptr<const EpgData> data, const QList<const 
     }
 }
 
-const EpgData::Entry &EpgSchedule::entry(qsizetype i) const
+EpgData::Entry EpgSchedule::entry(qsizetype i) const
 {
     for (const auto &[begin, end] : m_ranges) {
         if (i < qsizetype(end - begin))
-            return m_data->entries()[begin + quint32(i)];
+            return moved(m_data->entries()[begin + quint32(i)]);
         i -= end - begin;
     }
     Q_ASSERT_X(false, "EpgSchedule::entry", "index out of range");
-    return m_data->entries().front();
+    return moved(m_data->entries().front());
 }
 
 QList<EpgProgramme> EpgSchedule::toList() const

@@ -45,6 +45,7 @@ Pane {
         epg: pane.epg
         channelId: pane.hasStream ? pane.stream.epgChannelId : ""
         channelName: pane.hasStream ? pane.stream.name : ""
+        shiftMinutes: pane.hasStream ? pane.stream.guideShiftMinutes : 0
         archiveDays: pane.hasStream && pane.replayable ? pane.stream.archiveDays : 0
         limit: 8
         // Opens at what runs now; the archive lies above it.

@@ -471,7 +471,8 @@ std::optional<QString> ChannelListModel::epgLine(const LiveStream &stream) const
 {
     if (!m_epg || !m_epg->isReady())
         return std::nullopt;
-    return epgLine(m_epg->schedule(stream.epg_channel_id.value_or(QString()), stream.name), m_clock());
+    return epgLine(m_epg->schedule(stream.epg_channel_id.value_or(QString()), stream.name).shifted(stream.guide_shift_minutes),
+                   m_clock());
 }
 
 std::optional<QString> ChannelListModel::epgLine(const EpgSchedule &schedule, const QDateTime &now)

@@ -50,6 +50,15 @@ void ChannelScheduleModel::setChannelName(const QString &name)
     refresh();
 }
 
+void ChannelScheduleModel::setShiftMinutes(int minutes)
+{
+    if (m_shiftMinutes == minutes)
+        return;
+    m_shiftMinutes = minutes;
+    emit channelChanged();
+    refresh();
+}
+
 void ChannelScheduleModel::setLimit(int limit)
 {
     limit = qMax(1, limit);
@@ -134,7 +143,7 @@ void ChannelScheduleModel::refresh()
     QList<Item> rows;
     QList<Item> past;
     if (m_epg && m_epg->isReady() && (!m_channelId.isEmpty() || !m_channelName.isEmpty())) {
-        const EpgSchedule schedule = m_epg->schedule(m_channelId, m_channelName);
+        const EpgSchedule schedule = m_epg->schedule(m_channelId, m_channelName).shifted(m_shiftMinutes);
         rows = upcoming(schedule, m_now, m_limit);
         if (m_archiveDays > 0)
             past = archived(schedule, m_now, m_archiveDays);

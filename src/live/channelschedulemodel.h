@@ -25,6 +25,8 @@ class ChannelScheduleModel : public QAbstractListModel
     /// The channel's `epg_channel_id` and name, as the guide looks channels up.
     Q_PROPERTY(QString channelId READ channelId WRITE setChannelId NOTIFY channelChanged)
     Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY channelChanged)
+    /// Minutes the channel airs its guide's programmes later (a playlist's tvg-shift).
+    Q_PROPERTY(int shiftMinutes READ shiftMinutes WRITE setShiftMinutes NOTIFY channelChanged)
     /// Most programmes listed (the current one included).
     Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY limitChanged)
     /// The first row is the programme running now.
@@ -80,6 +82,8 @@ public:
     void setChannelId(const QString &id);
     QString channelName() const { return m_channelName; }
     void setChannelName(const QString &name);
+    int shiftMinutes() const { return m_shiftMinutes; }
+    void setShiftMinutes(int minutes);
     int limit() const { return m_limit; }
     void setLimit(int limit);
     bool hasCurrent() const { return m_hasCurrent; }
@@ -112,6 +116,7 @@ private:
     QPointer<XmltvEpg> m_epg;
     QString m_channelId;
     QString m_channelName;
+    int m_shiftMinutes = 0;
     int m_limit = 8;
     bool m_hasCurrent = false;
     int m_archiveDays = 0;

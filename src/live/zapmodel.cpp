@@ -263,7 +263,8 @@ ZapModel::JetztDanach ZapModel::jetztDanach(const LiveStream &stream) const
     XmltvEpg *epg = m_liste ? m_liste->epg() : nullptr;
     if (!epg || !epg->isReady())
         return {};
-    const EpgSchedule schedule = epg->schedule(stream.epg_channel_id.value_or(QString()), stream.name);
+    const EpgSchedule schedule
+        = epg->schedule(stream.epg_channel_id.value_or(QString()), stream.name).shifted(stream.guide_shift_minutes);
     const qint64 nowMs = m_clock().toMSecsSinceEpoch();
     JetztDanach out;
     const auto zeile = [&](qsizetype i) {
@@ -292,7 +293,8 @@ QVariantList ZapModel::vorschau(const LiveStream &stream) const
     XmltvEpg *epg = m_liste ? m_liste->epg() : nullptr;
     if (!epg || !epg->isReady())
         return {};
-    const EpgSchedule schedule = epg->schedule(stream.epg_channel_id.value_or(QString()), stream.name);
+    const EpgSchedule schedule
+        = epg->schedule(stream.epg_channel_id.value_or(QString()), stream.name).shifted(stream.guide_shift_minutes);
     const qint64 nowMs = m_clock().toMSecsSinceEpoch();
     QVariantList out;
     for (qsizetype i = 0; i < schedule.size() && out.size() < 2; ++i) {

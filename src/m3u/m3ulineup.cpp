@@ -45,6 +45,7 @@ M3uLineup M3uLineup::from(const M3uPlaylist &playlist)
         s.epg_channel_id = present(playlist.tvgId(i));
         s.category_id = groupId(e.group);
         s.num = e.chno >= 0 ? qint64(e.chno) : qint64(i + 1);
+        s.guide_shift_minutes = e.shiftMinutes;
         // Marked only where the playlist's catch-up mode builds a replay address.
         // Without catch-up-days a week is assumed, a common archive length.
         const QString mode = playlist.text(i, M3uPlaylist::CatchupMode);

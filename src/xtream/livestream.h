@@ -20,6 +20,7 @@ class LiveStream
     Q_PROPERTY(qint64 num READ numValue)
     Q_PROPERTY(bool hasArchive READ hasArchive)
     Q_PROPERTY(int archiveDays READ archiveDays)
+    Q_PROPERTY(int guideShiftMinutes MEMBER guide_shift_minutes)
 
 public:
     qint64 stream_id = 0;
@@ -32,6 +33,9 @@ public:
     std::optional<qint64> tv_archive;
     /// Days the archive reaches back.
     std::optional<qint64> tv_archive_duration;
+    /// Minutes the channel runs behind (or ahead of) its guide: a playlist's tvg-shift,
+    /// as "+1" channels air the guide's programmes an hour later. Never in provider JSON.
+    int guide_shift_minutes = 0;
 
     qint64 id() const { return stream_id; }
     QString streamIconText() const { return stream_icon.value_or(QString()); }

@@ -52,21 +52,26 @@ private slots:
         QTest::addColumn<QList<Slot>>("programmes");
         QTest::addColumn<int>("limit");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("shiftMinutes");
 
         const QList<Slot> evening{{-70, -10, "Früher"}, {-10, 5, "Tagesschau"}, {5, 95, "Tatort"},
                                   {95, 140, "Tagesthemen"}, {140, 200, "Film"}};
         QTest::newRow("current first, past dropped") << evening << 8
-                                                     << QStringList{"*Tagesschau", "Tatort", "Tagesthemen", "Film"};
-        QTest::newRow("limit counts the current one") << evening << 2 << QStringList{"*Tagesschau", "Tatort"};
+                                                     << QStringList{"*Tagesschau", "Tatort", "Tagesthemen", "Film"} << 0;
+        QTest::newRow("limit counts the current one") << evening << 2 << QStringList{"*Tagesschau", "Tatort"} << 0;
         QTest::newRow("a gap now: the next ones only")
             << QList<Slot>{{-60, -5, "Vorbei"}, {15, 60, "Später"}, {60, 90, "Noch später"}} << 8
-            << QStringList{"Später", "Noch später"};
+            << QStringList{"Später", "Noch später"} << 0;
         QTest::newRow("nothing after the current one") << QList<Slot>{{-10, 30, "Letzte"}} << 8
-                                                       << QStringList{"*Letzte"};
+                                                       << QStringList{"*Letzte"} << 0;
         // Overlapping entries: the later ones start after the current one's start.
         QTest::newRow("overlap") << QList<Slot>{{-20, 30, "Lang"}, {-5, 10, "Einschub"}, {30, 60, "Danach"}} << 8
-                                 << QStringList{"*Lang", "Einschub", "Danach"};
-        QTest::newRow("empty guide") << QList<Slot>{} << 8 << QStringList{};
+                                 << QStringList{"*Lang", "Einschub", "Danach"} << 0;
+        QTest::newRow("empty guide") << QList<Slot>{} << 8 << QStringList{} << 0;
+        // A playlist's tvg-shift: a "+1" channel airs the guide's programmes an hour later.
+        QTest::newRow("an hour later") << evening << 8
+                                       << QStringList{"*Früher", "Tagesschau", "Tatort", "Tagesthemen", "Film"} << 60;
+        QTest::newRow("half an hour earlier") << evening << 8 << QStringList{"*Tatort", "Tagesthemen", "Film"} << -30;
     }
 
     void upcoming()
@@ -74,7 +79,9 @@ private slots:
         QFETCH(QList<Slot>, programmes);
         QFETCH(int, limit);
         QFETCH(QStringList, expected);
-        QCOMPARE(titles(ChannelScheduleModel::upcoming(scheduleOf(programmes), kNow, limit)), expected);
+        QFETCH(int, shiftMinutes);
+        QCOMPARE(titles(ChannelScheduleModel::upcoming(scheduleOf(programmes).shifted(shiftMinutes), kNow, limit)),
+                 expected);
     }
 
     void archived_data()

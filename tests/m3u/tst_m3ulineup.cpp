@@ -75,6 +75,9 @@ private slots:
         QCOMPARE(a->referrer, QByteArray("http://portal.example/"));
         QCOMPARE(a->catchupMode, QStringLiteral("shift"));
         QCOMPARE(a->shiftMinutes, -60);
+        // The guide's times reach the channel moved by its shift.
+        QCOMPARE(l.streams().at(0).guide_shift_minutes, -60);
+        QCOMPARE(l.streams().at(1).guide_shift_minutes, 0);
         QVERIFY(l.address(2)->userAgent.isEmpty());
         // Only the channel that asks for headers is booked for the players.
         const auto book = l.headerBook();
