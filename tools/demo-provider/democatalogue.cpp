@@ -412,12 +412,35 @@ QByteArray DemoCatalogue::m3uPlaylist(const QString &base, const QString &user, 
     return out;
 }
 
+bool DemoCatalogue::hasSlippedTitle(int index)
+{
+    // Past the first 200 channels, so the small catalogues of the tests keep their titles;
+    // entries the playlist names by title alone (no tvg-id, no tvg-name).
+    return index >= 200 && index % 30 == 7;
+}
+
 QString DemoCatalogue::playlistTitle(int index) const
 {
     const Channel c = channel(index);
     const QString name = c.name.isEmpty() ? c.displayName : c.name;
     static const char *const prefixes[] = {"DE: ", "|DE| ", "", "[DE] ", ""};
-    return (name.startsWith(QLatin1String("DE: ")) ? QString() : QString::fromLatin1(prefixes[index % 5])) + name;
+    QString shown = name;
+    if (hasSlippedTitle(index)) {
+        // A typing slip in the longest word, as hand-kept playlists have. The guide holds
+        // several close variants of these names, so the matcher leaves them without guide
+        // rather than guess: the review list in Konto shows them first.
+        const QStringList words = shown.split(u' ');
+        qsizetype at = 0, longest = 0;
+        for (qsizetype w = 0, from = 0; w < words.size(); from += words[w].size() + 1, ++w) {
+            if (words[w].size() > longest) {
+                longest = words[w].size();
+                at = from;
+            }
+        }
+        if (longest >= 5)
+            shown.remove(at + longest - 2, 1);
+    }
+    return (name.startsWith(QLatin1String("DE: ")) ? QString() : QString::fromLatin1(prefixes[index % 5])) + shown;
 }
 
 QByteArray DemoCatalogue::secondXmltv() const

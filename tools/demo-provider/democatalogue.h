@@ -104,6 +104,8 @@ public:
     QByteArray m3uPlaylist(const QString &base, const QString &user, const QString &password) const;
     /// The title the playlist gives channel `index`: its name, mostly decorated with a country prefix.
     QString playlistTitle(int index) const;
+    /// The playlist names this channel by a title with a typing slip.
+    static bool hasSlippedTitle(int index);
     /// The user agent and referrer the playlist's second channel must be opened with.
     static QByteArray guardedUserAgent() { return "OrvantaDemo/1.0 (Playlist)"; }
     static QByteArray guardedReferrer() { return "http://demo.orvanta.invalid/"; }
