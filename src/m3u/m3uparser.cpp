@@ -351,7 +351,7 @@ public:
     std::pair<char *, size_t> writable(size_t want)
     {
         if (m_data < 0 || kBlockData - m_fill < want) {
-            if (m_p->m_blocks.size() >= kMaxBlocks)
+            if (m_p->m_blocks.size() >= m_blockLimit)
                 return {nullptr, 0};
             M3uPlaylist::Block fresh(M3uPlaylist::kBlockSize);
             // The line in progress moves along, so every line lies in one block.
@@ -427,7 +427,20 @@ public:
         auto &entries = m_p->m_entries;
         if (entries.capacity() > entries.size() + entries.size() / 4 + 64)
             entries.shrink_to_fit();
+        m_p->m_size = totalEntries();
         return std::shared_ptr<const M3uPlaylist>(m_p.release());
+    }
+
+    /// How many text blocks a playlist can number.
+    static size_t blockNumbers() { return kMaxBlocks; }
+
+    /// Text blocks this builder numbers from `first` up to (not including) `limit`: the
+    /// pieces of one playlist number theirs apart, so that their text addresses are the
+    /// joined playlist's as they are parsed.
+    void numberBlocks(size_t first, size_t limit)
+    {
+        m_p->m_blocks.resize(first);
+        m_blockLimit = limit;
     }
 
     /// This builder reads a later piece of a playlist, one that begins just before an
@@ -445,63 +458,57 @@ public:
     /// Lines left over for an entry still to come (#EXTGRP or player options before an
     /// #EXTINF): a piece after one that ends so would read its first entry differently.
     bool carriesOver() const { return m_extgrp.len || m_userAgent.len || m_referrer.len; }
-    qsizetype entryCount() const { return m_p->size(); }
-
-    void reserveTotal(qsizetype entries)
-    {
-        if (size_t(entries) > m_p->m_entries.capacity())
-            m_p->m_entries.reserve(size_t(entries));
-    }
 
     /// Joins the piece that follows this one in the playlist, after endInput() on both.
-    /// Its blocks are taken over as they are, not copied; its entries follow with
-    /// addresses moved past this playlist's blocks, group numbers to this playlist's
-    /// groups (names new here appended in the piece's order), and this playlist's
-    /// header defaults where an entry has none of its own. False when the blocks would
-    /// not fit the addresses.
+    /// Its blocks and entries are taken over as they are, not copied: its blocks were
+    /// numbered past this builder's (numberBlocks), and its group numbers and the
+    /// header's defaults its entries lack are applied as the playlist reads them.
+    /// Group names new here are appended in the piece's order. False when the blocks
+    /// overlap, which numberBlocks() rules out.
     bool append(M3uBuilder &next)
     {
         auto &blocks = m_p->m_blocks;
         auto &nextBlocks = next.m_p->m_blocks;
-        if (blocks.size() + nextBlocks.size() > kMaxBlocks)
+        if (blocks.size() > nextBlocks.size())
             return false;
-        const quint32 moved = quint32(blocks.size()) << M3uPlaylist::kBlockBits;
-        for (M3uPlaylist::Block &b : nextBlocks)
-            blocks.push_back(std::move(b));
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            if (nextBlocks[b].data)
+                return false;
+        }
+        blocks.resize(nextBlocks.size());
+        for (size_t b = 0; b < nextBlocks.size(); ++b) {
+            if (nextBlocks[b].data)
+                blocks[b] = std::move(nextBlocks[b]);
+        }
         nextBlocks.clear();
         // Synthesised text goes on into a fresh block of this builder's, if any more came.
         m_synth = -1;
 
+        M3uPlaylist::Later later;
         std::vector<const std::string *> names(size_t(next.m_p->m_groups.size()), nullptr);
         for (const auto &[name, number] : next.m_groupIndex)
             names[number] = &name;
-        std::vector<quint32> groupOf(names.size(), 0);
+        later.groupOf.assign(names.size(), 0);
         for (size_t g = 0; g < names.size(); ++g) {
             const auto [it, added] = m_groupIndex.emplace(*names[g], quint32(m_p->m_groups.size()));
             if (added)
                 m_p->m_groups.append(next.m_p->m_groups.at(qsizetype(g)));
-            groupOf[g] = it->second;
+            later.groupOf[g] = it->second;
         }
         m_lastGroupName.clear();
         m_lastGroup = 0;
 
-        auto &entries = m_p->m_entries;
-        reserveTotal(qsizetype(entries.size() + next.m_p->m_entries.size()));
-        for (Entry e : next.m_p->m_entries) {
-            for (quint32 &at : e.at)
-                at += moved;
-            e.group = groupOf[e.group];
-            if (e.len[M3uPlaylist::CatchupMode] == 0)
-                set(e, M3uPlaylist::CatchupMode, m_headerCatchup);
-            if (e.len[M3uPlaylist::CatchupSource] == 0)
-                set(e, M3uPlaylist::CatchupSource, m_headerCatchupSource);
-            if (e.catchupDays < 0)
-                e.catchupDays = m_headerDays;
-            if (e.shiftMinutes == kShiftUnset)
-                e.shiftMinutes = m_headerShift;
-            entries.push_back(e);
-        }
-        decltype(next.m_p->m_entries)().swap(next.m_p->m_entries);
+        later.first = totalEntries();
+        later.modeAt = m_headerCatchup.at;
+        later.modeLen = m_headerCatchup.len;
+        later.sourceAt = m_headerCatchupSource.at;
+        later.sourceLen = m_headerCatchupSource.len;
+        later.days = m_headerDays;
+        later.shift = m_headerShift;
+        later.shiftUnset = kShiftUnset;
+        later.entries = std::move(next.m_p->m_entries);
+        if (!later.entries.empty())
+            m_p->m_later.push_back(std::move(later));
         skipped += next.skipped;
         return true;
     }
@@ -547,7 +554,7 @@ private:
     // Text that is not in the playlist as such (a resolved address) goes to blocks of its own.
     Span synthesise(std::string_view s)
     {
-        if (s.size() > M3uPlaylist::kBlockSize || m_p->m_blocks.size() >= kMaxBlocks)
+        if (s.size() > M3uPlaylist::kBlockSize || m_p->m_blocks.size() >= m_blockLimit)
             return {};
         if (m_synth < 0 || M3uPlaylist::kBlockSize - m_synthUsed < s.size()) {
             if (m_synth >= 0)
@@ -862,6 +869,14 @@ private:
         return span;
     }
 
+    qsizetype totalEntries() const
+    {
+        qsizetype n = qsizetype(m_p->m_entries.size());
+        for (const M3uPlaylist::Later &l : m_p->m_later)
+            n += qsizetype(l.entries.size());
+        return n;
+    }
+
     std::string_view text(Span s) const
     {
         return {m_p->block(s.at), s.len};
@@ -923,6 +938,7 @@ private:
     QString m_baseDir;
     bool m_localAllowed = false;
     bool m_firstLine = true;
+    size_t m_blockLimit = kMaxBlocks;
 
     // Reading: the block being filled, how far, and where the unfinished line begins.
     qsizetype m_data = -1;
@@ -1029,17 +1045,18 @@ std::optional<M3uParser::Result> parseInPieces(qint64 size, const ReadAt &readAt
         return std::nullopt;
     cuts.push_back(-1); // the last piece reads on to the end, as the stream would
 
+    // Each piece numbers its text blocks in a range of its own, an even share of all
+    // numbers, so that its entries need no change when the pieces are joined. A piece
+    // that outgrows its share fails, and the playlist is read as a stream.
+    const size_t share = M3uBuilder::blockNumbers() / size_t(pieces);
     std::vector<std::unique_ptr<M3uBuilder>> builders;
     for (int i = 0; i < pieces; ++i) {
         auto &b = builders.emplace_back(std::make_unique<M3uBuilder>(base));
-        if (i == 0) {
-            // The first piece's entries are the playlist's: room for all of them.
-            b->reserveEntries(size);
-        } else {
-            const qint64 end = cuts[size_t(i) + 1] < 0 ? size : cuts[size_t(i) + 1];
-            b->reserveEntries(end - cuts[size_t(i)]);
+        const qint64 end = cuts[size_t(i) + 1] < 0 ? size : cuts[size_t(i) + 1];
+        b->reserveEntries(end - cuts[size_t(i)]);
+        b->numberBlocks(share * size_t(i), i + 1 < pieces ? share * size_t(i + 1) : M3uBuilder::blockNumbers());
+        if (i > 0)
             b->startsMidway();
-        }
     }
     std::vector<char> failed(size_t(pieces), 0);
     const auto read = [&](int i) {
@@ -1086,14 +1103,11 @@ std::optional<M3uParser::Result> parseInPieces(qint64 size, const ReadAt &readAt
     }
 
     M3uBuilder &first = *builders.front();
-    qsizetype total = 0;
     for (int i = 0; i < pieces; ++i) {
         const M3uBuilder &b = *builders[size_t(i)];
         if (failed[size_t(i)] || (i > 0 && b.sawHeader()) || (i + 1 < pieces && b.carriesOver()))
             return std::nullopt;
-        total += b.entryCount();
     }
-    first.reserveTotal(total);
     for (int i = 1; i < pieces; ++i) {
         if (!first.append(*builders[size_t(i)]))
             return std::nullopt;

@@ -87,6 +87,46 @@ void M3uPlaylist::Block::shrink(size_t used)
     }
 }
 
+const M3uPlaylist::Later &M3uPlaylist::laterOf(qsizetype i) const
+{
+    // A handful of pieces at most: the last one that begins at or before i.
+    size_t k = m_later.size() - 1;
+    while (k > 0 && m_later[k].first > i)
+        --k;
+    return m_later[k];
+}
+
+M3uPlaylist::Entry M3uPlaylist::laterEntry(qsizetype i) const
+{
+    const Later &l = laterOf(i);
+    Entry e = l.entries[size_t(i - l.first)];
+    e.group = l.groupOf[e.group];
+    if (e.len[CatchupMode] == 0) {
+        e.at[CatchupMode] = l.modeAt;
+        e.len[CatchupMode] = l.modeLen;
+    }
+    if (e.len[CatchupSource] == 0) {
+        e.at[CatchupSource] = l.sourceAt;
+        e.len[CatchupSource] = l.sourceLen;
+    }
+    if (e.catchupDays < 0)
+        e.catchupDays = l.days;
+    if (e.shiftMinutes == l.shiftUnset)
+        e.shiftMinutes = l.shift;
+    return e;
+}
+
+std::string_view M3uPlaylist::laterText(qsizetype i, Text t) const
+{
+    const Later &l = laterOf(i);
+    const Entry &e = l.entries[size_t(i - l.first)];
+    if (e.len[t] == 0 && t == CatchupMode)
+        return {block(l.modeAt), l.modeLen};
+    if (e.len[t] == 0 && t == CatchupSource)
+        return {block(l.sourceAt), l.sourceLen};
+    return {block(e.at[t]), e.len[t]};
+}
+
 qsizetype M3uPlaylist::textBytes() const
 {
     qsizetype total = 0;

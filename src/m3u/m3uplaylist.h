@@ -40,13 +40,19 @@ public:
     M3uPlaylist(const M3uPlaylist &) = delete;
     M3uPlaylist &operator=(const M3uPlaylist &) = delete;
 
-    qsizetype size() const { return qsizetype(m_entries.size()); }
-    const Entry &entry(qsizetype i) const { return m_entries[size_t(i)]; }
+    qsizetype size() const { return m_size; }
+    Entry entry(qsizetype i) const
+    {
+        return size_t(i) < m_entries.size() ? m_entries[size_t(i)] : laterEntry(i);
+    }
 
     std::string_view utf8(qsizetype i, Text t) const
     {
-        const Entry &e = m_entries[size_t(i)];
-        return {block(e.at[t]), e.len[t]};
+        if (size_t(i) < m_entries.size()) {
+            const Entry &e = m_entries[size_t(i)];
+            return {block(e.at[t]), e.len[t]};
+        }
+        return laterText(i, t);
     }
     QString text(qsizetype i, Text t) const
     {
@@ -90,6 +96,27 @@ private:
         bool operator==(const PageAllocator &) const noexcept { return true; }
     };
 
+    using Entries = std::vector<Entry, PageAllocator<Entry>>;
+
+    /// Entries of a later piece of a playlist read in pieces, taken over as they were
+    /// parsed rather than copied behind the first piece's: what joining would have
+    /// changed in each (its group numbers, the header's defaults it lacked) is applied
+    /// as they are read. Their text addresses are already the playlist's.
+    struct Later
+    {
+        Entries entries;
+        qsizetype first = 0; ///< the playlist's index of its first entry
+        std::vector<quint32> groupOf; ///< its group numbers to the playlist's
+        quint32 modeAt = 0, modeLen = 0; ///< the header's catch-up mode and source
+        quint32 sourceAt = 0, sourceLen = 0;
+        qint32 days = -1;
+        qint32 shift = 0;
+        qint32 shiftUnset = 0; ///< what an entry without a shift of its own holds
+    };
+    const Later &laterOf(qsizetype i) const;
+    Entry laterEntry(qsizetype i) const;
+    std::string_view laterText(qsizetype i, Text t) const;
+
     static constexpr unsigned kBlockBits = 22; // 4 MiB blocks
     static constexpr quint32 kBlockSize = quint32(1) << kBlockBits;
     const char *block(quint32 at) const
@@ -112,7 +139,9 @@ private:
     };
 
     std::vector<Block> m_blocks;
-    std::vector<Entry, PageAllocator<Entry>> m_entries;
+    Entries m_entries;
+    std::vector<Later> m_later;
+    qsizetype m_size = 0;
     QStringList m_groups;
     QStringList m_guideUrls;
 };
