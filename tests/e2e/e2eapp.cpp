@@ -165,6 +165,14 @@ bool E2eApp::start(const QStringList &arguments)
     return waitFor([shown] { return shown->size() == QSize(1280, 800); }, QStringLiteral("the window at 1280 × 800"));
 }
 
+bool E2eApp::restart(const QStringList &arguments)
+{
+    m_root.reset();
+    m_launch.reset();
+    m_commandLine.reset();
+    return start(arguments);
+}
+
 bool E2eApp::startLoggedIn()
 {
     return start(demoArguments()) && waitShown(QStringLiteral("loginView")) && clickText(QStringLiteral("Verbinden"))

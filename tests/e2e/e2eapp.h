@@ -59,6 +59,9 @@ public:
     /// Starts the composition root with `arguments` (without the program name)
     /// as main() does, and waits until its window is shown and has the focus.
     bool start(const QStringList &arguments);
+    /// Quits the app as a user does (window and composition root gone, its files
+    /// written) and starts it again with `arguments` on the same data folder and keychain.
+    bool restart(const QStringList &arguments);
     /// start(demoArguments()), then "Verbinden" clicked and the tab screen up.
     bool startLoggedIn();
     /// Opens the tab `tab` ("Filme", "Serien") by its rail button and clicks its first poster;

@@ -115,6 +115,24 @@ private slots:
             return app.textOf(QStringLiteral("value"), app.item(QStringLiteral("guideMethodsRow")))
                 .contains(QStringLiteral("manuell 1"));
         }, QStringLiteral("one channel matched by hand"), 30000));
+
+        // Quit and start again: the line opens with its guides from the cache, and the
+        // choice made by hand still holds.
+        app.provider().resetRequestCounts();
+        QVERIFY(app.restart(app.demoArguments()));
+        QVERIFY(app.waitShown(QStringLiteral("tabScreen")));
+        QVERIFY(app.waitFor([&] {
+            const QString shown = subtitle(app, app.channelRow(first));
+            return shown.contains(QLatin1Char(':')) && shown == subtitle(app, app.channelRow(otherName));
+        }, QStringLiteral("“%1” showing the programme of “%2” after the restart").arg(first, otherName), 60000));
+        QVERIFY(app.clickItem(QStringLiteral("railButtonKonto")));
+        QVERIFY(app.scrollTo(QStringLiteral("guideReviewList")));
+        QVERIFY(app.waitFor([&] {
+            return app.textOf(QStringLiteral("value"), app.item(QStringLiteral("guideMethodsRow")))
+                .contains(QStringLiteral("manuell 1"));
+        }, QStringLiteral("the choice by hand kept across the restart"), 30000));
+        QCOMPARE(app.provider().requestCount(QStringLiteral("xmltv")), 0);
+        QCOMPARE(app.provider().requestCount(QStringLiteral("xmltv2")), 0);
     }
 };
 
