@@ -108,9 +108,10 @@ void AppState::lineChanged()
 
 // A fresh list from the provider is a change even when equal; comparing 100 000 films on the
 // main thread would cost more than the redraw it saves.
-void AppState::setCategories(QList<Category> categories)
+void AppState::setCategories(QList<Category> categories, bool inLineOrder)
 {
     m_categories = std::move(categories);
+    m_categoriesInLineOrder = inLineOrder;
     m_catNameByID.clear();
     m_catNameByID.reserve(m_categories.size());
     for (const Category &c : std::as_const(m_categories)) {
@@ -261,7 +262,7 @@ QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
     m_lineup = lineup;
     m_lineupPlaylist = line.playlist;
     StreamHeaders::replace(lineup->headerBook());
-    setCategories(lineup->categories());
+    setCategories(lineup->categories(), true);
     setStreams(lineup->streams());
     Q_EMIT playlistLineupChanged();
     if (!loaded.message.isEmpty())

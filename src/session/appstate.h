@@ -90,6 +90,9 @@ public:
     const QList<VodStream> &vodStreams() const { return m_vodStreams; }
     /// Live `category_id` → `category_name`; the first name wins when an id repeats.
     const QHash<QString, QString> &catNameByID() const { return m_catNameByID; }
+    /// Whether the live groups' own order stands where the user set none: a playlist lists
+    /// them as its file does, which the provider chose; a panel's list is shown by name.
+    bool categoriesInLineOrder() const { return m_categoriesInLineOrder; }
     /// Raised by one on every line switch, so a guide can tell that the line changed.
     int epgResetHint() const { return m_epgResetHint; }
     bool keychainAvailable() const;
@@ -246,7 +249,7 @@ Q_SIGNALS:
 
 private:
     void setCreds(const std::optional<XtreamCreds> &creds);
-    void setCategories(QList<Category> categories);
+    void setCategories(QList<Category> categories, bool inLineOrder = false);
     void setStreams(QList<LiveStream> streams);
     void setVodCategories(QList<Category> categories);
     void setVodStreams(QList<VodStream> streams);
@@ -275,6 +278,7 @@ private:
     /// The guide addresses the playlist's header names.
     QStringList m_playlistGuides;
     QList<Category> m_categories;
+    bool m_categoriesInLineOrder = false;
     QList<LiveStream> m_streams;
     std::optional<QString> m_selectedCategory;
     bool m_isLoading = false;
