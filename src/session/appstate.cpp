@@ -619,12 +619,24 @@ void AppState::setLineGuides(const QStringList &guides)
 
 QString AppState::lineId() const
 {
-    if (!m_creds)
-        return {};
-    if (!m_creds->isPlaylist())
-        return lineKey(*m_creds);
-    const QByteArray id = QByteArrayLiteral("playlist\n") + m_creds->playlist.trimmed().toUtf8();
+    return m_creds ? lineIdOf(*m_creds) : QString();
+}
+
+QString AppState::lineIdOf(const XtreamCreds &line)
+{
+    if (!line.isPlaylist())
+        return lineKey(line);
+    const QByteArray id = QByteArrayLiteral("playlist\n") + line.playlist.trimmed().toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString AppState::playlistLineupLineId() const
+{
+    if (!m_lineup)
+        return {};
+    XtreamCreds line;
+    line.playlist = m_lineupPlaylist;
+    return lineIdOf(line);
 }
 
 void AppState::switchLine(const std::optional<XtreamCreds> &line)

@@ -133,6 +133,9 @@ public:
     std::optional<QUrl> hlsURL(const LiveStream &channel) const;
     /// The playlist line's channels as read; nullptr on an Xtream line or before they are.
     std::shared_ptr<const M3uLineup> playlistLineup() const { return m_lineup; }
+    /// The lineId() of the playlist playlistLineup() was read from. A login reads the
+    /// playlist before the line becomes active, so this may not be lineId() yet.
+    QString playlistLineupLineId() const;
     /// Points the playlist's channels at the guide channels found for them (by stream id);
     /// a channel without an entry keeps the guide id its playlist gave.
     void setGuideMatches(const std::shared_ptr<const M3uLineup> &lineup, const QHash<qint64, QString> &guideIds);
@@ -153,6 +156,8 @@ public:
     /// A digest naming the active line in settings: the playlist's address or the
     /// account; empty without a line.
     QString lineId() const;
+    /// The same for any line.
+    static QString lineIdOf(const XtreamCreds &line);
 
     /// The container of the line's live addresses: the one chosen from the login's allowed
     /// formats (m3u8 when allowed, else ts) or found by settleLiveOutputFormat(); "m3u8" while

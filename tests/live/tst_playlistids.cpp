@@ -4,10 +4,15 @@
 #include "live/channelprefs.h"
 #include "live/grouppickermodel.h"
 #include "live/guidelinker.h"
+#include "live/playlistidcarryover.h"
+#include "m3u/m3ulineup.h"
 #include "parental/parentalcontrol.h"
 #include "platform/keychainstore.h"
 #include "platform/settingsstore.h"
+#include "playback/resumestore.h"
 #include "session/appstate.h"
+#include "session/catchupservice.h"
+#include "session/profilestore.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -46,7 +51,8 @@ QStringList names(const QList<Category> &categories)
 } // namespace
 
 /// A playlist line's marks (favourites, locks, the guide chosen by hand) belong to the
-/// channel, not to its place in the file, and its groups come in the file's order.
+/// channel, not to its place in the file, and its groups come in the file's order. Marks
+/// stored when channels were known by their place are carried over once.
 class TestPlaylistIds : public QObject
 {
     Q_OBJECT
@@ -199,6 +205,100 @@ private Q_SLOTS:
                                   QStringLiteral("Alpha")};
         QCOMPARE(names(groups.items()), newFile);
         QTRY_COMPARE(bar(), newFile);
+    }
+
+    // The first start with ids of their own finds favourites, locks, hidden groups, the
+    // group order and replay positions stored under places. Each stored line's are
+    // carried to the channel and group at that place when it is read, and only once: the
+    // provider's next change moves nothing, and a line added afterwards carries nothing.
+    void placeIdsAreCarriedOverOnce()
+    {
+        const QString profilePlaylist = m_dir->filePath(QStringLiteral("kinder.m3u"));
+        QVERIFY(writePlaylist("#EXTINF:-1,Kika\nhttp://kinder.example/1.ts\n"
+                              "#EXTINF:-1,Toggo\nhttp://kinder.example/2.ts\n",
+                              profilePlaylist));
+        const qint64 start = 1'790'000'000;
+        {
+            // Before: a playlist line and a profile's, and what the old ids stored.
+            AppState app(*m_keychain, *m_settings);
+            QCoro::waitFor(app.loginPlaylist(playlistPath(), {}));
+            QVERIFY(app.creds());
+            ProfileStore profiles(*m_keychain, *m_settings);
+            XtreamCreds kinder;
+            kinder.playlist = profilePlaylist;
+            profiles.setCreds(kinder, profiles.add(QStringLiteral("Kinder")).id);
+            // 2 is Kanal B, 3 Kanal C; 7 lies past the playlist (a panel line's stream).
+            m_settings->setArray(QStringLiteral("live.favorites"), {qint64(2), qint64(7)});
+            m_settings->setArray(ParentalControl::kLockedChannelsKey, {qint64(3)});
+            m_settings->setArray(QStringLiteral("live.hiddenCategories"), {QStringLiteral("m3u:2")});
+            m_settings->setArray(QStringLiteral("live.categoryOrder"),
+                                 {QStringLiteral("m3u:2"), QStringLiteral("m3u:0"), QStringLiteral("m3u:1")});
+            m_settings->setDictionary(QString::fromLatin1(ResumeStore::kSettingsKey),
+                                      {{QStringLiteral("archive:2:%1").arg(start), 300.0}});
+            QVERIFY(!m_settings->contains(PlaylistIdCarryOver::kPendingKey));
+        }
+
+        AppState app(*m_keychain, *m_settings);
+        ChannelPrefs prefs(*m_settings);
+        ParentalControl parental(*m_settings);
+        ResumeStore resume(*m_settings);
+        ProfileStore profiles(*m_keychain, *m_settings);
+        auto carry = std::make_unique<PlaylistIdCarryOver>(app, profiles, *m_settings, prefs, parental, resume);
+        XtreamCreds active;
+        active.playlist = playlistPath();
+        XtreamCreds kinder;
+        kinder.playlist = profilePlaylist;
+        const QStringList pending = carry->pendingLines();
+        QCOMPARE(QSet<QString>(pending.cbegin(), pending.cend()),
+                 (QSet<QString>{AppState::lineIdOf(active), AppState::lineIdOf(kinder)}));
+
+        QCoro::waitFor(app.load());
+        QVERIFY2(named(app, QStringLiteral("Kanal C")), qPrintable(app.errorTextValue()));
+        const LiveStream b = *named(app, QStringLiteral("Kanal B"));
+        const LiveStream c = *named(app, QStringLiteral("Kanal C"));
+        QCOMPARE(carry->pendingLines(), QStringList{AppState::lineIdOf(kinder)});
+        // Added beside the old ids, which a panel line may still mean.
+        QCOMPARE(prefs.favorites(), (QSet<qint64>{2, 7, b.stream_id}));
+        QCOMPARE(parental.lockedChannels(), (QSet<qint64>{3, c.stream_id}));
+        QCOMPARE(prefs.hiddenCategories(), (QSet<QString>{QStringLiteral("m3u:2"), c.categoryIdText()}));
+        QCOMPARE(prefs.categoryOrder(),
+                 (QStringList{QStringLiteral("m3u:2"), c.categoryIdText(), QStringLiteral("m3u:0"),
+                              QStringLiteral("m3u:1"), named(app, QStringLiteral("Kanal A"))->categoryIdText()}));
+        QCOMPARE(resume.position(CatchupService::resumeKey(b.stream_id, QDateTime::fromSecsSinceEpoch(start))), 300.0);
+
+        // The provider's next change: the marks stay with B and C, and nothing is carried
+        // to the channels now at places 2 and 3.
+        QVERIFY(writePlaylist(kNewAtTop + kChannels));
+        QCoro::waitFor(app.load());
+        QTRY_VERIFY(named(app, QStringLiteral("Kanal N")));
+        QCOMPARE(prefs.favorites(), (QSet<qint64>{2, 7, b.stream_id}));
+        QCOMPARE(parental.lockedChannels(), (QSet<qint64>{3, c.stream_id}));
+
+        // A restart finds nothing more to do for this line.
+        carry.reset();
+        PlaylistIdCarryOver again(app, profiles, *m_settings, prefs, parental, resume);
+        QCOMPARE(again.pendingLines(), QStringList{AppState::lineIdOf(kinder)});
+        QCoro::waitFor(app.load());
+        QCOMPARE(prefs.favorites(), (QSet<qint64>{2, 7, b.stream_id}));
+
+        // A line first opened now never had place ids.
+        const QString later = m_dir->filePath(QStringLiteral("later.m3u"));
+        QVERIFY(writePlaylist("#EXTINF:-1,Eins\nhttp://later.example/1.ts\n"
+                              "#EXTINF:-1,Zwei\nhttp://later.example/2.ts\n"
+                              "#EXTINF:-1,Drei\nhttp://later.example/3.ts\n",
+                              later));
+        QCoro::waitFor(app.loginPlaylist(later, {}));
+        QVERIFY(named(app, QStringLiteral("Zwei")));
+        QCOMPARE(app.playlistLineupLineId(), app.lineId());
+        QCOMPARE(prefs.favorites(), (QSet<qint64>{2, 7, b.stream_id}));
+        QCOMPARE(parental.lockedChannels(), (QSet<qint64>{3, c.stream_id}));
+        QCOMPARE(again.pendingLines(), QStringList{AppState::lineIdOf(kinder)});
+
+        // The profile's line, read at last, is carried over too.
+        QCoro::waitFor(app.loginPlaylist(profilePlaylist, {}));
+        QVERIFY(named(app, QStringLiteral("Toggo")));
+        QVERIFY(again.pendingLines().isEmpty());
+        QCOMPARE(prefs.favorites(), (QSet<qint64>{2, 7, b.stream_id, named(app, QStringLiteral("Toggo"))->stream_id}));
     }
 };
 
