@@ -453,7 +453,7 @@ Page {
                     ScrollBar.vertical: ScrollBar {}
                     delegate: FormRow {
                         id: reviewRow
-                        required property int streamId
+                        required property double streamId
                         required property string title
                         required property string methodText
                         required property string guideName
@@ -849,7 +849,7 @@ Page {
     AdaptiveSheet {
         id: unlockSheet
         objectName: "unlockSheet"
-        property int channelId: -1
+        property double channelId: -1
         property string label
         panelWidth: 480
         panelMaxHeight: 520

@@ -7,6 +7,7 @@
 #include "live/guidelinker.h"
 #include "imagenetworkfactory.h"
 #include "live/channelprefs.h"
+#include "live/playlistidcarryover.h"
 #include "offline/downloadsstore.h"
 #include "offline/recorder.h"
 #include "panel/panelconfig.h"
@@ -203,6 +204,8 @@ void CompositionRoot::createStateObjects()
     share("guideLinker", m_guideLinker.get());
     m_profiles = std::make_unique<ProfileStore>(*m_keychain, *m_settings);
     share("profiles", m_profiles.get());
+    m_placeIds = std::make_unique<PlaylistIdCarryOver>(*m_app, *m_profiles, *m_settings, *m_channelPrefs,
+                                                       *m_parental, *m_resume);
     m_recorder = std::make_unique<Recorder>();
     share("recorder", m_recorder.get());
     m_erinnerungen = std::make_unique<ErinnerungenStore>(m_settings.get(), m_notifications.get());

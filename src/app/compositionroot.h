@@ -21,6 +21,7 @@ class MprisService;
 class NotificationCenter;
 class PanelConfig;
 class ParentalControl;
+class PlaylistIdCarryOver;
 class ProfileStore;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
@@ -118,6 +119,8 @@ private:
     std::unique_ptr<XmltvEpg> m_epg;
     std::unique_ptr<GuideLinker> m_guideLinker;
     std::unique_ptr<ProfileStore> m_profiles;
+    /// Moves settings kept under a playlist channel's former place id to its own id.
+    std::unique_ptr<PlaylistIdCarryOver> m_placeIds;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<ErinnerungenStore> m_erinnerungen;
     std::unique_ptr<RatingsService> m_ratings;

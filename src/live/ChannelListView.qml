@@ -415,7 +415,7 @@ Page {
     Menu {
         id: rowMenu
         objectName: "rowMenu"
-        property int streamId: -1
+        property double streamId: -1
         property bool isFavorite: false
         property bool isMarkedLocked: false
         property bool canAssign: false
@@ -1073,7 +1073,7 @@ Page {
         /// The channel to play after the PIN; null when a lock is to be removed.
         property var stream: null
         /// The channel whose lock the PIN removes (when `stream` is null).
-        property int unlockId: -1
+        property double unlockId: -1
         /// The channel the right PIN opened: it starts once the sheet has closed,
         /// as a closing sheet hands the keyboard back to the list at its end
         /// and would take it from a player started before.

@@ -14,7 +14,7 @@ AdaptiveSheet {
     objectName: "guideChannelPicker"
 
     property GuideLinker linker: null
-    property int streamId: -1
+    property double streamId: -1
     property var choices: []
 
     function openFor(id) {

@@ -128,7 +128,10 @@ void ChannelListModel::setAppState(AppState *appState)
     if (appState) {
         connect(appState, &AppState::streamsChanged, this, [this] { setStreams(m_appState->streams()); });
         connect(appState, &AppState::categoriesChanged, this,
-                [this] { setCategories(m_appState->categories(), m_appState->catNameByID()); });
+                [this] {
+                    setCategories(m_appState->categories(), m_appState->catNameByID(),
+                                  m_appState->categoriesInLineOrder());
+                });
         connect(appState, &AppState::selectedCategoryChanged, this,
                 [this] { setSelectedCategory(m_appState->selectedCategory()); });
         pullFromAppState();
@@ -140,6 +143,7 @@ void ChannelListModel::pullFromAppState()
 {
     // One recompute for all three inputs: setStreams runs it last.
     m_categories = m_appState->categories();
+    m_categoriesInListedOrder = m_appState->categoriesInLineOrder();
     m_catNameByID = m_appState->catNameByID();
     rebuildCategoryBar();
     if (m_selectedCategory != m_appState->selectedCategory()) {
@@ -235,9 +239,11 @@ void ChannelListModel::setStreams(const QList<LiveStream> &streams)
     recompute();
 }
 
-void ChannelListModel::setCategories(const QList<Category> &categories, const QHash<QString, QString> &catNameByID)
+void ChannelListModel::setCategories(const QList<Category> &categories, const QHash<QString, QString> &catNameByID,
+                                     bool inListedOrder)
 {
     m_categories = categories;
+    m_categoriesInListedOrder = inListedOrder;
     m_catNameByID = catNameByID;
     rebuildCategoryBar();
     recompute();
@@ -311,11 +317,19 @@ void ChannelListModel::refreshMarks()
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {IsLockedRole, IsMarkedLockedRole});
 }
 
+QList<Category> ChannelListModel::orderedCategories() const
+{
+    if (!m_prefs)
+        return m_categories;
+    return m_prefs->orderedCategories(m_categories, ChannelPrefs::Scope::Live,
+                                      m_categoriesInListedOrder ? ChannelPrefs::Unranked::AsListed
+                                                                : ChannelPrefs::Unranked::ByName);
+}
+
 void ChannelListModel::rebuildCategoryBar()
 {
     m_categoryBar.clear();
-    const QList<Category> ordered = m_prefs ? m_prefs->orderedCategories(m_categories, ChannelPrefs::Scope::Live)
-                                            : m_categories;
+    const QList<Category> ordered = orderedCategories();
     for (const Category &c : ordered) {
         if (m_prefs && m_prefs->isCategoryHidden(c.category_id))
             continue;
@@ -446,8 +460,7 @@ std::vector<ChannelListModel::IndexGroup> ChannelListModel::groupIndices(const s
 
     // Where an ID is listed twice, the later position counts.
     QHash<QString, qsizetype> rankOf;
-    const QList<Category> ordered = m_prefs ? m_prefs->orderedCategories(m_categories, ChannelPrefs::Scope::Live)
-                                            : m_categories;
+    const QList<Category> ordered = orderedCategories();
     for (qsizetype i = 0; i < ordered.size(); ++i)
         rankOf.insert(ordered.at(i).category_id, i);
     constexpr qsizetype unranked = std::numeric_limits<qsizetype>::max();

@@ -75,7 +75,10 @@ public:
     /// The preference, guide and parental objects this list follows; each may be null.
     void setSources(ChannelPrefs *prefs, XmltvEpg *epg, ParentalControl *parental);
     void setStreams(const QList<LiveStream> &streams);
-    void setCategories(const QList<Category> &categories, const QHash<QString, QString> &catNameByID);
+    /// `inListedOrder`: groups the user gave no place keep their order in `categories`
+    /// instead of going by name (a playlist's groups, see AppState::categoriesInLineOrder()).
+    void setCategories(const QList<Category> &categories, const QHash<QString, QString> &catNameByID,
+                       bool inListedOrder = false);
     void setSelectedCategory(const std::optional<QString> &categoryId);
     AppState *appState() const;
     void setAppState(AppState *appState);
@@ -165,6 +168,7 @@ private:
     void resort();
     void recompute();
     void rebuildCategoryBar();
+    QList<Category> orderedCategories() const;
     bool isFavorite(qint64 id) const;
     bool isMarkedLocked(qint64 id) const;
     bool isLocked(qint64 id) const;
@@ -189,6 +193,7 @@ private:
     bool m_haveOrder[2] = {false, false};
     std::vector<qsizetype> m_sortedOrder;    // m_streams in display order
     QList<Category> m_categories;
+    bool m_categoriesInListedOrder = false;
     QHash<QString, QString> m_catNameByID;
     std::optional<QString> m_selectedCategory;
     QString m_search;

@@ -235,13 +235,16 @@ std::vector<qsizetype> ChannelPrefs::sortedIndices(const QList<LiveStream> &stre
     return index;
 }
 
-QList<Category> ChannelPrefs::orderedCategories(const QList<Category> &categories, Scope scope) const
+QList<Category> ChannelPrefs::orderedCategories(const QList<Category> &categories, Scope scope,
+                                                Unranked rest) const
 {
     const QStringList stored = order(scope);
     QStringList names;
-    names.reserve(categories.size());
-    for (const Category &c : categories)
-        names.append(c.category_name);
+    if (rest == Unranked::ByName) {
+        names.reserve(categories.size());
+        for (const Category &c : categories)
+            names.append(c.category_name);
+    }
     const auto keys = sortKeys(NameCompare::localizedStandardCollator(), names);
 
     // With an ID listed twice the first position counts.
@@ -258,7 +261,7 @@ QList<Category> ChannelPrefs::orderedCategories(const QList<Category> &categorie
     std::stable_sort(index.begin(), index.end(), [&](qsizetype a, qsizetype b) {
         if (rank[a] != rank[b])
             return rank[a] < rank[b];
-        return keys[a].compare(keys[b]) < 0;
+        return rest == Unranked::ByName && keys[a].compare(keys[b]) < 0;
     });
 
     QList<Category> out;

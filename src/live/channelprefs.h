@@ -36,6 +36,9 @@ public:
     Q_ENUM(SortMode)
     enum class Scope { Live, Vod, Series };
     Q_ENUM(Scope)
+    /// Where groups without a place in the user's order go: sorted by name, or in the
+    /// order they came in (a playlist's groups, as its file lists them).
+    enum class Unranked { ByName, AsListed };
 
     /// Reads the nine stored keys; wrongly typed values read as defaults.
     explicit ChannelPrefs(SettingsStore &settings, QObject *parent = nullptr);
@@ -72,8 +75,9 @@ public:
     /// The same order as positions into `streams`.
     std::vector<qsizetype> sortedIndices(const QList<LiveStream> &streams) const;
     /// Categories in the user's order for `scope`; those not in the stored order
-    /// follow by name. Hidden categories are not removed.
-    QList<Category> orderedCategories(const QList<Category> &categories, Scope scope) const;
+    /// follow by name, or as listed. Hidden categories are not removed.
+    QList<Category> orderedCategories(const QList<Category> &categories, Scope scope,
+                                      Unranked rest = Unranked::ByName) const;
     QStringList order(Scope scope) const;
     Q_INVOKABLE void saveOrder(const QStringList &ids, ChannelPrefs::Scope scope);
 

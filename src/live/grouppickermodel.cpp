@@ -57,8 +57,9 @@ void GroupPickerModel::setAppState(AppState *appState)
         disconnect(m_appState, nullptr, this, nullptr);
     m_appState = appState;
     if (appState) {
-        connect(appState, &AppState::categoriesChanged, this,
-                [this] { setCatalogue(ChannelPrefs::Scope::Live, m_appState->categories()); });
+        connect(appState, &AppState::categoriesChanged, this, [this] {
+            setCatalogue(ChannelPrefs::Scope::Live, m_appState->categories(), m_appState->categoriesInLineOrder());
+        });
         connect(appState, &AppState::vodCategoriesChanged, this,
                 [this] { setCatalogue(ChannelPrefs::Scope::Vod, m_appState->vodCategories()); });
         connect(appState, &AppState::streamsChanged, this, [this] { setLiveStreams(m_appState->streams()); });
@@ -71,6 +72,7 @@ void GroupPickerModel::setAppState(AppState *appState)
             Q_EMIT errorTextChanged();
         });
         m_catalogue[std::size_t(ChannelPrefs::Scope::Live)] = appState->categories();
+        m_inListedOrder[std::size_t(ChannelPrefs::Scope::Live)] = appState->categoriesInLineOrder();
         m_catalogue[std::size_t(ChannelPrefs::Scope::Vod)] = appState->vodCategories();
         setLiveStreams(appState->streams());
     }
@@ -103,9 +105,10 @@ void GroupPickerModel::setChannelPrefs(ChannelPrefs *prefs)
     Q_EMIT channelPrefsChanged();
 }
 
-void GroupPickerModel::setCatalogue(ChannelPrefs::Scope scope, const QList<Category> &categories)
+void GroupPickerModel::setCatalogue(ChannelPrefs::Scope scope, const QList<Category> &categories, bool inListedOrder)
 {
     m_catalogue[std::size_t(scope)] = categories;
+    m_inListedOrder[std::size_t(scope)] = inListedOrder;
     if (scope == m_scope)
         rebuildItems();
 }
@@ -148,9 +151,14 @@ void GroupPickerModel::setSearch(const QString &search)
     Q_EMIT summaryChanged();
 }
 
+ChannelPrefs::Unranked GroupPickerModel::unranked() const
+{
+    return m_inListedOrder[std::size_t(m_scope)] ? ChannelPrefs::Unranked::AsListed : ChannelPrefs::Unranked::ByName;
+}
+
 void GroupPickerModel::rebuildItems()
 {
-    setItems(m_prefs ? m_prefs->orderedCategories(basis(), m_scope) : basis());
+    setItems(m_prefs ? m_prefs->orderedCategories(basis(), m_scope, unranked()) : basis());
 }
 
 // Takes a new order of the groups without storing it; the callers that change
@@ -427,7 +435,7 @@ void GroupPickerModel::resetOrder()
 {
     if (m_prefs)
         m_prefs->saveOrder({}, m_scope);
-    setItems(sortedByName(basis()));
+    setItems(unranked() == ChannelPrefs::Unranked::AsListed ? basis() : sortedByName(basis()));
 }
 
 bool GroupPickerModel::move(int from, int to)

@@ -68,7 +68,9 @@ public:
     void setChannelPrefs(ChannelPrefs *prefs);
 
     /// The unordered groups of a catalogue; the app state feeds these, tests may too.
-    void setCatalogue(ChannelPrefs::Scope scope, const QList<Category> &categories);
+    /// `inListedOrder`: groups without a place in the user's order keep the order given
+    /// here instead of going by name (a playlist's groups).
+    void setCatalogue(ChannelPrefs::Scope scope, const QList<Category> &categories, bool inListedOrder = false);
     /// The live channels the counts are made from.
     void setLiveStreams(const QList<LiveStream> &streams);
 
@@ -117,7 +119,8 @@ public:
     Q_INVOKABLE void sortByName();
     /// Live only: most channels first; equal counts keep their name order.
     Q_INVOKABLE void sortByCount();
-    /// Stores no order, so every list shows the groups by name again.
+    /// Stores no order, so every list shows the groups in their own order again: by name,
+    /// a playlist's as its file lists them.
     Q_INVOKABLE void resetOrder();
     /// Moves the group at row `from` to row `to` and stores the order. Refused
     /// (false) while a search narrows the rows: row numbers then are not
@@ -143,6 +146,7 @@ Q_SIGNALS:
 
 private:
     const QList<Category> &basis() const { return m_catalogue[std::size_t(m_scope)]; }
+    ChannelPrefs::Unranked unranked() const;
     void rebuildItems();
     void rebuildRows();
     void refreshHidden();
@@ -155,6 +159,7 @@ private:
     QPointer<AppState> m_appState;
     QPointer<ChannelPrefs> m_prefs;
     std::array<QList<Category>, 3> m_catalogue;
+    std::array<bool, 3> m_inListedOrder = {};
     std::array<QString, 3> m_errors;
     bool m_seriesFetched = false;
     QHash<QString, int> m_counts;

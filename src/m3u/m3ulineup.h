@@ -7,15 +7,22 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 /// A playlist's entries as the live lists take them: one group per `group-title` in the
 /// order the file first names it, channels in file order, numbered by `tvg-chno` (else by
 /// their place in the file), and per channel what the player needs to open it.
+///
+/// Favourites, locks and hidden groups are stored by id, and providers add and drop
+/// entries all the time: a channel's id comes from its stream address and a group's from
+/// its name, so both stay with the channel and the group wherever the file moves them.
 class M3uLineup
 {
 public:
@@ -34,6 +41,10 @@ public:
 
     /// The id of the group of entries without `group-title`.
     static QString ungroupedId() { return QStringLiteral("m3u:0"); }
+    /// Channel ids lie in [2^32, 2^53): above every panel's stream numbers (favourites and
+    /// locks of all lines share one set) and exact as numbers in QML.
+    static constexpr qint64 kFirstChannelId = qint64(1) << 32;
+    static constexpr qint64 kChannelIdEnd = qint64(1) << 53;
     /// Its name in the lists.
     static QString ungroupedName() { return QStringLiteral("Ohne Gruppe"); }
 
@@ -50,8 +61,16 @@ public:
     /// The addresses whose `#EXTVLCOPT` lines ask for a user agent or referrer.
     QHash<QUrl, StreamHeaders::Headers> headerBook() const;
 
+    /// Channels were once known by their place in the file (from 1) and groups by their
+    /// index ("m3u:<index>"). Today's id of what sits there now, for carrying settings
+    /// stored under those ids over; none for a place or id the file does not have.
+    std::optional<qint64> channelIdAtPlace(qint64 place) const;
+    std::optional<QString> groupIdForIndexId(const QString &indexId) const;
+
 private:
     QList<Category> m_categories;
     QList<LiveStream> m_streams;
-    std::vector<Address> m_addresses; // by stream id - 1
+    std::vector<Address> m_addresses; // in file order, as m_streams
+    std::vector<std::pair<qint64, qsizetype>> m_placeOf; // (stream id, index into m_streams), by id
+    QStringList m_groupIds; // by the playlist's group index, unused groups included
 };

@@ -109,9 +109,10 @@ void AppState::lineChanged()
 
 // A fresh list from the provider is a change even when equal; comparing 100 000 films on the
 // main thread would cost more than the redraw it saves.
-void AppState::setCategories(QList<Category> categories)
+void AppState::setCategories(QList<Category> categories, bool inLineOrder)
 {
     m_categories = std::move(categories);
+    m_categoriesInLineOrder = inLineOrder;
     m_catNameByID.clear();
     m_catNameByID.reserve(m_categories.size());
     for (const Category &c : std::as_const(m_categories)) {
@@ -271,7 +272,7 @@ QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
     m_lineup = lineup;
     m_lineupPlaylist = line.playlist;
     StreamHeaders::replace(lineup->headerBook());
-    setCategories(lineup->categories());
+    setCategories(lineup->categories(), true);
     setStreams(lineup->streams());
     Q_EMIT playlistLineupChanged();
     if (!loaded.message.isEmpty())
@@ -652,12 +653,24 @@ void AppState::setLineGuides(const QStringList &guides)
 
 QString AppState::lineId() const
 {
-    if (!m_creds)
-        return {};
-    if (!m_creds->isPlaylist())
-        return lineKey(*m_creds);
-    const QByteArray id = QByteArrayLiteral("playlist\n") + m_creds->playlist.trimmed().toUtf8();
+    return m_creds ? lineIdOf(*m_creds) : QString();
+}
+
+QString AppState::lineIdOf(const XtreamCreds &line)
+{
+    if (!line.isPlaylist())
+        return lineKey(line);
+    const QByteArray id = QByteArrayLiteral("playlist\n") + line.playlist.trimmed().toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString AppState::playlistLineupLineId() const
+{
+    if (!m_lineup)
+        return {};
+    XtreamCreds line;
+    line.playlist = m_lineupPlaylist;
+    return lineIdOf(line);
 }
 
 void AppState::switchLine(const std::optional<XtreamCreds> &line)

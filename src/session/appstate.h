@@ -93,6 +93,9 @@ public:
     const QList<VodStream> &vodStreams() const { return m_vodStreams; }
     /// Live `category_id` → `category_name`; the first name wins when an id repeats.
     const QHash<QString, QString> &catNameByID() const { return m_catNameByID; }
+    /// Whether the live groups' own order stands where the user set none: a playlist lists
+    /// them as its file does, which the provider chose; a panel's list is shown by name.
+    bool categoriesInLineOrder() const { return m_categoriesInLineOrder; }
     /// Raised by one on every line switch, so a guide can tell that the line changed.
     int epgResetHint() const { return m_epgResetHint; }
     bool keychainAvailable() const;
@@ -133,6 +136,9 @@ public:
     std::optional<QUrl> hlsURL(const LiveStream &channel) const;
     /// The playlist line's channels as read; nullptr on an Xtream line or before they are.
     std::shared_ptr<const M3uLineup> playlistLineup() const { return m_lineup; }
+    /// The lineId() of the playlist playlistLineup() was read from. A login reads the
+    /// playlist before the line becomes active, so this may not be lineId() yet.
+    QString playlistLineupLineId() const;
     /// Points the playlist's channels at the guide channels found for them (by stream id);
     /// a channel without an entry keeps the guide id its playlist gave.
     void setGuideMatches(const std::shared_ptr<const M3uLineup> &lineup, const QHash<qint64, QString> &guideIds);
@@ -159,6 +165,8 @@ public:
     /// A digest naming the active line in settings: the playlist's address or the
     /// account; empty without a line.
     QString lineId() const;
+    /// The same for any line.
+    static QString lineIdOf(const XtreamCreds &line);
 
     /// The container of the line's live addresses: the one chosen from the login's allowed
     /// formats (m3u8 when allowed, else ts) or found by settleLiveOutputFormat(); "m3u8" while
@@ -256,7 +264,7 @@ Q_SIGNALS:
 
 private:
     void setCreds(const std::optional<XtreamCreds> &creds);
-    void setCategories(QList<Category> categories);
+    void setCategories(QList<Category> categories, bool inLineOrder = false);
     void setStreams(QList<LiveStream> streams);
     void setVodCategories(QList<Category> categories);
     void setVodStreams(QList<VodStream> streams);
@@ -287,6 +295,7 @@ private:
     QStringList m_playlistGuides;
     qsizetype m_playlistSkipped = 0;
     QList<Category> m_categories;
+    bool m_categoriesInLineOrder = false;
     QList<LiveStream> m_streams;
     std::optional<QString> m_selectedCategory;
     bool m_isLoading = false;

@@ -163,23 +163,32 @@ private Q_SLOTS:
     void categoryOrder_data()
     {
         QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("asListed");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("no order: by name") << QStringList() << QStringList{"9", "3", "2", "5"};
-        QTest::newRow("stored first, new ones by name") << QStringList{"5", "2"} << QStringList{"5", "2", "9", "3"};
+        QTest::newRow("no order: by name") << QStringList() << false << QStringList{"9", "3", "2", "5"};
+        QTest::newRow("stored first, new ones by name")
+            << QStringList{"5", "2"} << false << QStringList{"5", "2", "9", "3"};
         QTest::newRow("unknown ids ignored, duplicates harmless")
-            << QStringList{"77", "2", "5", "2"} << QStringList{"2", "5", "9", "3"};
+            << QStringList{"77", "2", "5", "2"} << false << QStringList{"2", "5", "9", "3"};
+        // A playlist's groups, as its file lists them.
+        QTest::newRow("no order: as listed") << QStringList() << true << QStringList{"2", "3", "5", "9"};
+        QTest::newRow("stored first, new ones as listed")
+            << QStringList{"9", "3"} << true << QStringList{"9", "3", "2", "5"};
     }
 
     void categoryOrder()
     {
         QFETCH(QStringList, stored);
+        QFETCH(bool, asListed);
         QFETCH(QStringList, expected);
         SettingsStore settings(path());
         ChannelPrefs prefs(settings);
         prefs.saveOrder(stored, ChannelPrefs::Scope::Live);
         const QList<Category> cats{category("2", "Sport"), category("3", "Nachrichten"), category("5", "Sport 10"),
                                    category("9", "Kinder")};
-        QCOMPARE(ids(prefs.orderedCategories(cats, ChannelPrefs::Scope::Live)), expected);
+        QCOMPARE(ids(prefs.orderedCategories(cats, ChannelPrefs::Scope::Live,
+                                             asListed ? ChannelPrefs::Unranked::AsListed : ChannelPrefs::Unranked::ByName)),
+                 expected);
         // Other catalogues are unaffected by the live order.
         QCOMPARE(ids(prefs.orderedCategories(cats, ChannelPrefs::Scope::Vod)), (QStringList{"9", "3", "2", "5"}));
     }

@@ -78,9 +78,9 @@ private slots:
         QCOMPARE(l.streams().at(0).tv_archive_duration.value_or(0), 3);
         QVERIFY(!l.streams().at(1).hasArchive());
         QCOMPARE(l.streams().at(2).tv_archive_duration.value_or(0), 7);
-        QCOMPARE(l.archiveAddress(3, start(), 2700, now()),
+        QCOMPARE(l.archiveAddress(l.streams().at(2).stream_id, start(), 2700, now()),
                  std::optional(QUrl(QStringLiteral("http://tv.example/c/index-1797279300-2700.m3u8"))));
-        QVERIFY(!l.archiveAddress(2, start(), 2700, now()));
+        QVERIFY(!l.archiveAddress(l.streams().at(1).stream_id, start(), 2700, now()));
     }
 };
 
