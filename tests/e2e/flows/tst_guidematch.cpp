@@ -2,6 +2,7 @@
 #include "demo-provider/demoprovider.h"
 #include "e2eapp.h"
 
+#include <QDeadlineTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -44,11 +45,23 @@ private slots:
             return otherProgramme.contains(QLatin1Char(':'));
         }, QStringLiteral("the programme of “%1”").arg(otherName), 60000));
 
-        // The first channel's menu, from the keyboard: "EPG zuordnen …".
-        QVERIFY(app.clickItem(QStringLiteral("searchField")));
-        app.pressKey(Qt::Key_Down);
-        app.pressKey(Qt::Key_Menu);
-        QVERIFY(app.waitText(QStringLiteral("EPG zuordnen …")));
+        // The first channel's menu, from the keyboard: "EPG zuordnen …", offered once the
+        // channels are matched to the guide (which goes on after the first programmes show):
+        // until then the menu is closed and opened again, as a user would.
+        QVERIFY(app.waitFor([&] {
+            if (app.itemWithText(QStringLiteral("EPG zuordnen …")))
+                return true;
+            app.pressKey(Qt::Key_Escape);
+            if (!app.clickItem(QStringLiteral("searchField")))
+                return false;
+            app.pressKey(Qt::Key_Down);
+            app.pressKey(Qt::Key_Menu);
+            for (QDeadlineTimer menuShown(1000); !menuShown.hasExpired(); QTest::qWait(50)) {
+                if (app.itemWithText(QStringLiteral("EPG zuordnen …")))
+                    return true;
+            }
+            return false;
+        }, QStringLiteral("“EPG zuordnen …” in the first channel's menu"), 60000));
         QVERIFY(app.clickText(QStringLiteral("EPG zuordnen …")));
         QVERIFY(app.waitShown(QStringLiteral("guideSearchField")));
         const QString first = app.textOf(QStringLiteral("guidePickerChannel"));
