@@ -41,10 +41,12 @@ public:
 
     /// The id of the group of entries without `group-title`.
     static QString ungroupedId() { return QStringLiteral("m3u:0"); }
-    /// Channel ids lie in [2^32, 2^53): above every panel's stream numbers (favourites and
-    /// locks of all lines share one set) and exact as numbers in QML.
+    /// Channel ids lie in [2^32, 2^50): above every panel's stream numbers (favourites and
+    /// locks of all lines share one set) and exact on their way through QML. A JavaScript
+    /// number holds integers up to 2^53, but Qt 6.4 hands one from 2^52 up to a C++ qint64
+    /// rounded, so a channel's menu would name another id.
     static constexpr qint64 kFirstChannelId = qint64(1) << 32;
-    static constexpr qint64 kChannelIdEnd = qint64(1) << 53;
+    static constexpr qint64 kChannelIdEnd = qint64(1) << 50;
     /// Its name in the lists.
     static QString ungroupedName() { return QStringLiteral("Ohne Gruppe"); }
 

@@ -13,9 +13,12 @@
 #include "session/appstate.h"
 #include "session/catchupservice.h"
 #include "session/profilestore.h"
+#include "m3u/m3uparser.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QFile>
+#include <QJSEngine>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +34,15 @@ const QByteArray kChannels = "#EXTINF:-1 group-title=\"Zeta\",Kanal A\nhttp://tv
                              "#EXTINF:-1 group-title=\"Alpha\",Kanal C\nhttp://tv.example/live/103.ts\n";
 // The provider adds a channel at the top, as they do.
 const QByteArray kNewAtTop = "#EXTINF:-1 group-title=\"Neu\",Kanal N\nhttp://tv.example/live/100.ts\n";
+
+// What a row's menu does with a channel id: the id travels as a JavaScript number and
+// comes back to C++ as a qint64 argument.
+class IdEcho : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE qint64 echo(qint64 id) const { return id; }
+};
 
 const LiveStream *named(const AppState &app, const QString &title)
 {
@@ -76,6 +88,30 @@ class TestPlaylistIds : public QObject
     }
 
 private Q_SLOTS:
+    // Every id a playlist channel can get comes back from QML as it went in: the menus,
+    // locks and favourites name channels by it.
+    void idsSurviveTheTripThroughQml()
+    {
+        QByteArray text = "#EXTM3U\n";
+        for (int i = 0; i < 5000; ++i)
+            text += "#EXTINF:-1,Kanal " + QByteArray::number(i) + "\nhttp://127.0.0.1:" + QByteArray::number(30000 + i % 97)
+                + "/live/demo/demo/" + QByteArray::number(10000 + i) + ".m3u8\n";
+        QBuffer buffer(&text);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const M3uParser::Result parsed = M3uParser::parse(buffer, QUrl(QStringLiteral("http://127.0.0.1/list.m3u")));
+        const M3uLineup lineup = M3uLineup::from(*parsed.playlist);
+        QCOMPARE(lineup.streams().size(), 5000);
+        QJSEngine engine;
+        IdEcho echo;
+        engine.globalObject().setProperty(QStringLiteral("echo"), engine.newQObject(&echo));
+        QJSEngine::setObjectOwnership(&echo, QJSEngine::CppOwnership);
+        const QJSValue trip = engine.evaluate(QStringLiteral("(id) => echo.echo(id)"));
+        for (const LiveStream &s : lineup.streams()) {
+            const qint64 back = trip.call({engine.toScriptValue(QVariant::fromValue(s.stream_id))}).toVariant().toLongLong();
+            QCOMPARE(back, s.stream_id);
+        }
+    }
+
     void initTestCase()
     {
         m_demo = std::make_unique<DemoProvider>();

@@ -160,8 +160,8 @@ private slots:
     void idsAreTheSameInEveryRun()
     {
         const M3uLineup l = lineup("#EXTM3U\n" + kEntries);
-        QCOMPARE(l.streams().at(0).stream_id, 3123184309857658);
-        QCOMPARE(l.streams().at(1).stream_id, 8875302970449759);
+        QCOMPARE(l.streams().at(0).stream_id, 883388929764730);
+        QCOMPARE(l.streams().at(1).stream_id, 1006811215028063);
         QCOMPARE(l.streams().at(0).categoryIdText(), QStringLiteral("m3u:a6ff6d129062c557"));
         QCOMPARE(l.streams().at(1).categoryIdText(), M3uLineup::ungroupedId());
     }
