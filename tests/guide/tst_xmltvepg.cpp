@@ -95,8 +95,10 @@ private Q_SLOTS:
 
     void init()
     {
-        QFile::remove(XmltvEpg::xmlPath());
-        QFile::remove(XmltvEpg::indexPath());
+        // Every source keeps its copy, index and names there; each test starts with none.
+        QDir cache(XmltvEpg::cacheDirectory());
+        for (const QString &name : cache.entryList(QDir::Files | QDir::Hidden))
+            cache.remove(name);
         m_body = guide(QStringLiteral("Aus dem Netz"));
         m_httpStatus = QHttpServerResponse::StatusCode::Ok;
         m_requests = 0;
