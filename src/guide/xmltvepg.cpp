@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -21,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
@@ -29,6 +31,8 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -47,10 +51,14 @@ const QString kIndexRebuilt = QStringLiteral("Der gespeicherte EPG-Index war bes
 constexpr qint64 kMaxGuideAgeSeconds = 86400;
 
 // A file whose date cannot be read counts as fresh.
+bool isFresh(const QDateTime &modified)
+{
+    return !modified.isValid() || modified.secsTo(QDateTime::currentDateTimeUtc()) <= kMaxGuideAgeSeconds;
+}
+
 bool isFresh(const QFileInfo &info)
 {
-    const QDateTime modified = info.lastModified();
-    return !modified.isValid() || modified.secsTo(QDateTime::currentDateTimeUtc()) <= kMaxGuideAgeSeconds;
+    return isFresh(info.lastModified());
 }
 
 QString keptOldGuideText(const QFileInfo &xml)
@@ -76,6 +84,7 @@ struct CachedIndex
     std::shared_ptr<const EpgData> data;
     bool damaged = false;
     QList<GuideChannelNames> channels;
+    QDateTime guideTime;
 };
 
 // The channels' display names beside the index: [{"id": …, "names": […]}, …].
@@ -116,15 +125,17 @@ bool writeChannels(const QList<GuideChannelNames> &channels, const QString &path
     return file.commit();
 }
 
-CachedIndex loadCachedIndex(const QString &path)
+CachedIndex loadCachedIndex(const QString &path, const QString &namesPath)
 {
     // The index carries the date of the guide it was made from (see completeIndexWrite).
     const QFileInfo info(path);
     if (!info.exists() || !isFresh(info))
         return {};
-    CachedIndex cached{EpgIndexFile::read(path)};
+    CachedIndex cached;
+    cached.data = EpgIndexFile::read(path);
     if (cached.data) {
-        cached.channels = readChannels(XmltvEpg::channelsPath());
+        cached.channels = readChannels(namesPath);
+        cached.guideTime = info.lastModified();
         return cached;
     }
     // Written only by rename, the index is never half there after a crash; one that
@@ -144,12 +155,54 @@ bool replaceFile(const QString &source, const QString &target)
 }
 } // namespace
 
+/// One guide source of the line: where it keeps its files, what it serves and its running load.
+struct XmltvEpg::Source
+{
+    QString url;
+    bool own = false;
+    QString xml;
+    QString index;
+    QString names;
+    std::shared_ptr<const EpgData> data;
+    QList<GuideChannelNames> channels;
+    QDateTime guideTime; // the date of the guide `data` was read from
+    SourceInfo::State state = SourceInfo::State::Waiting;
+    bool loading = false;
+    // The running load's token: a stopped load finds it false at its next step.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // Moves on with each guide taken in and when the source is dropped, so an
+    // index write begun before either never reaches the cache.
+    quint64 generation = 0;
+    QPointer<QNetworkReply> reply;
+};
+
+/// What one load of a source brought.
+struct XmltvEpg::LoadEnd
+{
+    std::shared_ptr<const EpgData> data; ///< null: nothing new to serve
+    QList<GuideChannelNames> channels;
+    QDateTime guideTime;
+    bool parsed = false; ///< read from the file, so its index is still to be written
+    QString status; ///< empty when the source loaded as it should
+};
+
+/// An index on its way to a source's cache.
+struct XmltvEpg::IndexWrite
+{
+    quint64 id = 0;
+    std::shared_ptr<Source> source;
+    quint64 generation = 0;
+    QString temp;
+    QDateTime guideTime;
+    QFuture<bool> future;
+};
+
 XmltvEpg::XmltvEpg(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent), m_network(network)
 {
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    connect(&m_indexWriter, &QFutureWatcher<bool>::finished, this, &XmltvEpg::completeIndexWrite);
+    m_own = makeSource({}, true);
     // Work files of a download or an index write that a crash cut off; one
     // still being written was touched more recently than this.
     const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-3600);
@@ -163,11 +216,14 @@ XmltvEpg::XmltvEpg(QNetworkAccessManager *network, QObject *parent)
 XmltvEpg::~XmltvEpg()
 {
     *m_alive = false;
-    if (m_reply)
-        static_cast<QNetworkReply *>(m_reply.data())->abort();
-    // The writer reads the guide; let it finish and keep what it wrote.
-    m_indexWriter.waitForFinished();
-    completeIndexWrite();
+    stop(m_own);
+    for (const std::shared_ptr<Source> &source : std::vector(m_extras))
+        stop(source);
+    // The writers read the guide; let them finish and keep what they wrote.
+    while (!m_indexWrites.empty()) {
+        m_indexWrites.front().future.waitForFinished();
+        completeIndexWrite(m_indexWrites.front().id);
+    }
 }
 
 QString XmltvEpg::cacheDirectory()
@@ -192,6 +248,40 @@ QString XmltvEpg::channelsPath()
     return cacheDirectory() + QStringLiteral("/epg.channels.json");
 }
 
+namespace {
+QString extraStem(const QString &url)
+{
+    const QByteArray hash = QCryptographicHash::hash(url.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return XmltvEpg::cacheDirectory() + QStringLiteral("/extra-") + QString::fromLatin1(hash.left(32));
+}
+} // namespace
+
+QString XmltvEpg::extraPath(const QString &url)
+{
+    return extraStem(url) + QStringLiteral(".xml");
+}
+
+QString XmltvEpg::extraIndexPath(const QString &url)
+{
+    return extraStem(url) + QStringLiteral(".index.json");
+}
+
+QString XmltvEpg::extraChannelsPath(const QString &url)
+{
+    return extraStem(url) + QStringLiteral(".channels.json");
+}
+
+std::shared_ptr<XmltvEpg::Source> XmltvEpg::makeSource(const QString &url, bool own) const
+{
+    auto source = std::make_shared<Source>();
+    source->url = url;
+    source->own = own;
+    source->xml = own ? xmlPath() : extraPath(url);
+    source->index = own ? indexPath() : extraIndexPath(url);
+    source->names = own ? channelsPath() : extraChannelsPath(url);
+    return source;
+}
+
 void XmltvEpg::load(const QString &urlString, bool force)
 {
     ensureLoaded(urlString, force);
@@ -203,85 +293,151 @@ QCoro::Task<> XmltvEpg::ensureLoaded(QString urlString, bool force)
 {
     if (m_isLoading)
         co_return;
-    const std::shared_ptr<bool> alive = m_alive;
-    const QString index = indexPath();
-    const QUrl url(urlString, QUrl::StrictMode);
+    const std::shared_ptr<Source> source = m_own;
+    const std::shared_ptr<bool> alive = source->alive;
+    LoadEnd end;
+    bool served = false;
     m_ownUrl = urlString;
-    CachedIndex cached;
-    QFuture<CachedIndex> reading;
-    bool downloaded = false;
-    QFileInfo xml;
-    bool haveXml = false;
-    QString keptNote;
+    source->url = urlString;
+    source->loading = true;
+    source->state = SourceInfo::State::Loading;
     setLoading(true);
     setStatus(kLoading);
     setProgress(-1);
 
-    if (!force) {
-        reading = runUserInitiated([index] { return loadCachedIndex(index); });
-        cached = co_await reading;
+    end = co_await loadSource(source, alive, force);
+    if (!*alive)
+        co_return;
+    served = settle(source, end);
+    // The load ends once the guide shows it: a merge overtaken by another one
+    // (a further source came in meanwhile) is followed by one more.
+    if (served) {
+        do {
+            co_await remerge();
+        } while (*alive && m_publishedMerge != m_mergeGeneration);
     }
     if (!*alive)
         co_return;
-    if (cached.data) {
-        publish(std::move(cached.data), std::move(cached.channels));
+    // Ready once its index is on its way: settle() started the write.
+    if (served)
         setReady(true);
-        finishLoad({});
-        loadExtras(alive);
+    if (!*alive)
         co_return;
+    finishLoad(end.status);
+    // Also when the own guide failed: the further sources still serve what they hold.
+    loadExtras();
+}
+
+QCoro::Task<XmltvEpg::LoadEnd> XmltvEpg::loadSource(std::shared_ptr<Source> source, std::shared_ptr<bool> alive,
+                                                    bool force)
+{
+    const QString path = source->xml;
+    const QString index = source->index;
+    const QString names = source->names;
+    const QUrl url(source->url, QUrl::StrictMode);
+    const bool own = source->own;
+    const auto bytes = std::make_shared<std::atomic<qint64>>(0);
+    LoadEnd end;
+    CachedIndex cached;
+    QFuture<CachedIndex> reading;
+    QFileInfo xml;
+    bool haveXml = false;
+    bool downloaded = false;
+    QString keptNote;
+    qint64 total = 0;
+    QTimer ticker;
+    QFuture<XmltvParser::Result> parsing;
+    XmltvParser::Result result;
+
+    if (!force) {
+        reading = runUserInitiated([index, names] { return loadCachedIndex(index, names); });
+        cached = co_await reading;
     }
-    xml = QFileInfo(xmlPath());
+    if (!*alive)
+        co_return end;
+    if (cached.data) {
+        end.data = std::move(cached.data);
+        end.channels = std::move(cached.channels);
+        end.guideTime = cached.guideTime;
+        co_return end;
+    }
+    xml = QFileInfo(path);
     haveXml = xml.exists();
     // A guide older than a day runs out of programmes: fetch it anew, and fall
     // back on the old file (saying so) only when that fails.
     if (force || !haveXml || !isFresh(xml)) {
-        if (urlString.trimmed().isEmpty() || !url.isValid()) {
+        if (source->url.trimmed().isEmpty() || !url.isValid()) {
             if (force || !haveXml) {
-                finishLoad(kBadUrl);
-                // The further sources still serve what they hold.
-                loadExtras(alive);
-                co_return;
+                end.status = kBadUrl;
+                co_return end;
             }
             keptNote = keptOldGuideText(xml);
         } else {
-            setStatus(kDownloading);
-            downloaded = co_await download(url, alive, xmlPath());
+            if (own)
+                setStatus(kDownloading);
+            downloaded = co_await download(source, alive, url);
             if (!*alive)
-                co_return;
+                co_return end;
             if (!downloaded) {
                 if (force || !haveXml) {
-                    finishLoad(kDownloadFailed);
-                    // The further sources still serve what they hold.
-                    loadExtras(alive);
-                    co_return;
+                    end.status = kDownloadFailed;
+                    co_return end;
                 }
                 keptNote = keptOldGuideText(xml);
             }
         }
     }
-    setStatus(kParsing);
+    if (own)
+        setStatus(kParsing);
     if (keptNote.isEmpty() && cached.damaged)
         keptNote = kIndexRebuilt;
-    co_await parseCachedFile(alive, keptNote);
+
+    xml = QFileInfo(path);
+    total = xml.size();
+    end.guideTime = xml.lastModified();
+    if (own) {
+        ticker.setInterval(200);
+        connect(&ticker, &QTimer::timeout, this, [this, bytes, total] {
+            if (total > 0)
+                setProgress(double(bytes->load(std::memory_order_relaxed)) / double(total));
+        });
+        ticker.start();
+        setProgress(0);
+    }
+    parsing = runUserInitiated([path, bytes] { return XmltvParser::parseFile(path, bytes.get()); });
+    result = co_await parsing;
+    if (!*alive)
+        co_return end;
+    ticker.stop();
+    if (result.data->channelCount() == 0) {
+        qCWarning(lcGuide) << "guide has no usable programme" << result.error;
+        end.status = kUnreadable;
+        co_return end;
+    }
+    end.data = std::move(result.data);
+    end.channels = std::move(result.channels);
+    end.parsed = true;
+    end.status = keptNote;
+    co_return end;
 }
 
-QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> alive, QString target)
+QCoro::Task<bool> XmltvEpg::download(std::shared_ptr<Source> source, std::shared_ptr<bool> alive, QUrl url)
 {
     // Only an HTTP answer can carry the status 200 the guide needs.
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         co_return false;
 
-    // The body goes straight to disk next to "epg.xml", so the final move is a rename
-    // and a guide of any size never sits in memory.
-    auto file = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX.part"));
+    // The body goes straight to a work file of this download next to the source's
+    // copy, so the final move is a rename and a guide of any size never sits in memory.
+    auto file = std::make_unique<QTemporaryFile>(source->xml + QStringLiteral(".XXXXXX.part"));
     if (!file->open())
         co_return false;
 
     QNetworkRequest request(url);
     request.setTransferTimeout(60000);
     QNetworkReply *reply = m_network->get(request);
-    m_reply = reply;
+    source->reply = reply;
     bool writeFailed = false;
     connect(reply, &QNetworkReply::readyRead, reply, [reply, f = file.get(), &writeFailed] {
         const QByteArray chunk = reply->readAll();
@@ -290,15 +446,19 @@ QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> aliv
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        setProgress(total > 0 ? double(received) / double(total) : -1);
-    });
+    // The progress shown is the own guide's alone.
+    if (source->own) {
+        connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            setProgress(total > 0 ? double(received) / double(total) : -1);
+        });
+    }
     co_await qCoro(reply, &QNetworkReply::finished);
-    // Only the reply's own signals ran since the await; `this` may be gone by now.
+    // Only the reply's own signals ran since the await; a stopped load (and one
+    // whose object is gone) finds its token false and leaves everything alone.
     reply->deleteLater();
     if (!*alive)
         co_return false;
-    m_reply.clear();
+    source->reply.clear();
 
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || httpStatus != 200 || writeFailed) {
@@ -308,7 +468,7 @@ QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> aliv
     if (!file->flush() || ::fdatasync(file->handle()) != 0)
         co_return false;
     file->close();
-    if (!replaceFile(file->fileName(), target)) {
+    if (!replaceFile(file->fileName(), source->xml)) {
         qCWarning(lcGuide) << "cannot move the downloaded guide into the cache:" << qt_error_string(errno);
         co_return false;
     }
@@ -316,207 +476,218 @@ QCoro::Task<bool> XmltvEpg::download(const QUrl &url, std::shared_ptr<bool> aliv
     co_return true;
 }
 
-QCoro::Task<> XmltvEpg::parseCachedFile(std::shared_ptr<bool> alive, QString doneStatus)
+bool XmltvEpg::settle(const std::shared_ptr<Source> &source, LoadEnd &end)
 {
-    const QString path = xmlPath();
-    const QFileInfo info(path);
-    const qint64 total = info.size();
-    const QDateTime guideTime = info.lastModified();
-    auto bytes = std::make_shared<std::atomic<qint64>>(0);
-    QTimer ticker;
-    ticker.setInterval(200);
-    connect(&ticker, &QTimer::timeout, this, [this, bytes, total] {
-        if (total > 0)
-            setProgress(double(bytes->load(std::memory_order_relaxed)) / double(total));
-    });
-    ticker.start();
-    setProgress(0);
+    const bool served = end.data != nullptr;
+    source->loading = false;
+    // A source whose refresh failed is failed even while its older copy still serves.
+    source->state = served && (end.status.isEmpty() || end.status == kIndexRebuilt) ? SourceInfo::State::Ready
+                                                                                    : SourceInfo::State::Failed;
+    if (served) {
+        source->channels = XmltvParser::withUndeclared(*end.data, std::move(end.channels));
+        source->data = std::move(end.data);
+        source->guideTime = end.guideTime;
+        ++source->generation;
+        if (end.parsed)
+            writeIndexFile(source);
+    }
+    emit sourcesChanged();
+    return served;
+}
 
-    QFuture<XmltvParser::Result> parsing = runUserInitiated([path, bytes] {
-        return XmltvParser::parseFile(path, bytes.get());
-    });
-    XmltvParser::Result result = co_await parsing;
+void XmltvEpg::loadExtras()
+{
+    // A copy: a load reports its start, and a listener may change the list meanwhile.
+    const std::vector<std::shared_ptr<Source>> extras = m_extras;
+    for (const std::shared_ptr<Source> &source : extras) {
+        if (std::find(m_extras.cbegin(), m_extras.cend(), source) == m_extras.cend() || source->loading)
+            continue;
+        // A source read whole within the day stays as it is; the others load again.
+        if (source->state != SourceInfo::State::Ready || !isFresh(source->guideTime))
+            loadExtra(source);
+    }
+}
+
+QCoro::Task<> XmltvEpg::loadExtra(std::shared_ptr<Source> source)
+{
+    const std::shared_ptr<bool> alive = source->alive;
+    LoadEnd end;
+    source->loading = true;
+    source->state = SourceInfo::State::Loading;
+    emit sourcesChanged();
+    end = co_await loadSource(source, alive, false);
     if (!*alive)
         co_return;
-    ticker.stop();
+    if (settle(source, end))
+        remerge();
+}
 
-    if (result.data->channelCount() == 0) {
-        qCWarning(lcGuide) << "guide has no usable programme" << result.error;
-        finishLoad(kUnreadable);
-        // The further sources still serve what they hold.
-        loadExtras(alive);
-        co_return;
+void XmltvEpg::stop(std::shared_ptr<Source> source)
+{
+    *source->alive = false;
+    source->alive = std::make_shared<bool>(true);
+    source->loading = false;
+    // Aborting finishes the reply at once; its load sees the old token and ends,
+    // its work file going with it.
+    if (QNetworkReply *reply = source->reply.data())
+        reply->abort();
+    source->reply.clear();
+}
+
+void XmltvEpg::drop(std::shared_ptr<Source> source)
+{
+    stop(source);
+    ++source->generation;
+}
+
+std::vector<const EpgData *> XmltvEpg::servingOrder() const
+{
+    std::vector<const EpgData *> out;
+    if (m_own->data)
+        out.push_back(m_own->data.get());
+    for (const std::shared_ptr<Source> &source : m_extras) {
+        if (source->data)
+            out.push_back(source->data.get());
     }
-    publish(std::move(result.data), std::move(result.channels));
-    writeIndexFile(guideTime);
-    setReady(true);
-    finishLoad(doneStatus);
-    loadExtras(alive);
+    return out;
 }
 
-
-void XmltvEpg::publish(std::shared_ptr<const EpgData> data, QList<GuideChannelNames> channels)
+namespace {
+struct Merged
 {
-    m_ownChannels = XmltvParser::withUndeclared(*data, std::move(channels));
-    m_own = std::move(data);
-    ++m_generation;
-    remerge();
-}
+    std::shared_ptr<const EpgData> data;
+    QList<GuideChannelNames> channels;
+};
+} // namespace
 
-void XmltvEpg::remerge()
+// Merging copies every programme of every source, so more than one source is merged
+// on a worker. Only the latest merge is published; an overtaken one is dropped.
+QCoro::Task<> XmltvEpg::remerge()
 {
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 generation = ++m_mergeGeneration;
     std::vector<std::shared_ptr<const EpgData>> datas;
     QList<QList<GuideChannelNames>> lists;
-    if (m_own) {
-        datas.push_back(m_own);
-        lists.append(m_ownChannels);
+    QFuture<Merged> merging;
+    Merged merged;
+    if (m_own->data) {
+        datas.push_back(m_own->data);
+        lists.append(m_own->channels);
     }
-    for (const Extra &e : m_extras) {
-        if (e.data) {
-            datas.push_back(e.data);
-            lists.append(e.channels);
+    for (const std::shared_ptr<Source> &source : m_extras) {
+        if (source->data) {
+            datas.push_back(source->data);
+            lists.append(source->channels);
         }
     }
-    if (datas.empty()) {
-        m_data.reset();
-        m_channels.clear();
-    } else if (datas.size() == 1) {
-        m_data = datas.front();
-        m_channels = lists.first();
-    } else {
-        m_data = EpgMerge::firstSourceWins(datas);
-        m_channels = EpgMerge::channels(lists);
+    if (datas.size() <= 1) {
+        m_publishedMerge = generation;
+        setMerged(datas.empty() ? nullptr : datas.front(), lists.isEmpty() ? QList<GuideChannelNames>() : lists.first());
+        co_return;
     }
+    merging = runUserInitiated([datas = std::move(datas), lists = std::move(lists)] {
+        return Merged{EpgMerge::firstSourceWins(datas), EpgMerge::channels(lists)};
+    });
+    merged = co_await merging;
+    if (!*alive || generation != m_mergeGeneration)
+        co_return;
+    m_publishedMerge = generation;
+    setMerged(std::move(merged.data), std::move(merged.channels));
+}
+
+void XmltvEpg::setMerged(std::shared_ptr<const EpgData> data, QList<GuideChannelNames> channels)
+{
+    m_data = std::move(data);
+    m_channels = std::move(channels);
     emit indexChanged();
     // A further source serves even when the line's own guide failed; the own
     // guide's load says ready itself, once its index is on its way.
-    if (m_data && !m_own)
+    if (m_data && !m_own->data)
         setReady(true);
-    emit sourcesChanged();
 }
 
 void XmltvEpg::setExtraSources(const QStringList &urls)
 {
     if (urls == m_extraSources)
         return;
-    m_extraSources = urls;
-    for (auto it = m_extraStates.begin(); it != m_extraStates.end();)
-        it = urls.contains(it.key()) ? std::next(it) : m_extraStates.erase(it);
-    emit sourcesChanged();
-    // Sources no longer listed leave the guide at once; new ones come with the next load.
-    std::vector<Extra> kept;
-    for (Extra &e : m_extras) {
-        if (urls.contains(e.url))
-            kept.push_back(std::move(e));
+    const std::vector<const EpgData *> before = servingOrder();
+    // A source listed before keeps what it has and a load it runs.
+    std::vector<std::shared_ptr<Source>> next;
+    for (const QString &url : urls) {
+        const auto kept = std::find_if(m_extras.cbegin(), m_extras.cend(),
+                                       [&url](const std::shared_ptr<Source> &s) { return s->url == url; });
+        next.push_back(kept != m_extras.cend() ? *kept : makeSource(url, false));
     }
-    m_extras = std::move(kept);
-    remerge();
+    // One no longer listed leaves the guide, its download stopped.
+    for (const std::shared_ptr<Source> &source : m_extras) {
+        if (!urls.contains(source->url))
+            drop(source);
+    }
+    m_extraSources = urls;
+    m_extras = std::move(next);
+    if (servingOrder() != before)
+        remerge();
+    emit sourcesChanged();
     // While the own guide loads, its end starts the further sources.
     if (!m_isLoading)
-        loadExtras(m_alive);
+        loadExtras();
 }
 
-QString XmltvEpg::extraPath(const QString &url)
-{
-    const QByteArray hash = QCryptographicHash::hash(url.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex();
-    return cacheDirectory() + QStringLiteral("/extra-") + QString::fromLatin1(hash.left(32)) + QStringLiteral(".xml");
-}
-
-// GCC 12: every local at function scope, awaited values named.
-QCoro::Task<> XmltvEpg::loadExtras(std::shared_ptr<bool> alive)
-{
-    const quint64 run = ++m_extrasRun;
-    const QStringList urls = m_extraSources;
-    std::vector<Extra> loaded;
-    QString path;
-    QFileInfo info;
-    bool fetched = false;
-    QFuture<XmltvParser::Result> parsing;
-    XmltvParser::Result result;
-    for (const QString &url : urls) {
-        path = extraPath(url);
-        info = QFileInfo(path);
-        m_extraStates[url] = SourceInfo::State::Loading;
-        emit sourcesChanged();
-        fetched = true;
-        if (!info.exists() || !isFresh(info)) {
-            fetched = co_await download(QUrl(url, QUrl::StrictMode), alive, path);
-            if (!*alive || run != m_extrasRun)
-                co_return;
-            if (!fetched)
-                qCWarning(lcGuide) << "a further guide source could not be fetched; its cached copy stays, if any";
-        }
-        Extra extra{url, nullptr, {}};
-        if (QFileInfo::exists(path)) {
-            parsing = runUserInitiated([path] { return XmltvParser::parseFile(path); });
-            result = co_await parsing;
-            if (!*alive || run != m_extrasRun)
-                co_return;
-            if (result.data && result.data->channelCount() > 0) {
-                extra.channels = XmltvParser::withUndeclared(*result.data, std::move(result.channels));
-                extra.data = std::move(result.data);
-            }
-        }
-        // A source that could not be fetched fails even while an older copy still serves.
-        m_extraStates[url] = extra.data && fetched ? SourceInfo::State::Ready : SourceInfo::State::Failed;
-        loaded.push_back(std::move(extra));
-    }
-    if (!*alive || run != m_extrasRun)
-        co_return;
-    m_extras = std::move(loaded);
-    remerge();
-}
-
-void XmltvEpg::writeIndexFile(const QDateTime &guideTime)
+void XmltvEpg::writeIndexFile(const std::shared_ptr<Source> &source)
 {
     // Encoding a large guide takes a moment; the guide is usable meanwhile. The writer
     // fills a temporary file, and only a write that is still current replaces the index,
     // so a cleared cache or a newer guide is never overwritten by an older one.
-    if (!m_indexTemp.isEmpty()) {
-        m_indexWriter.waitForFinished();
-        completeIndexWrite();
-    }
-    QTemporaryFile temp(cacheDirectory() + QStringLiteral("/epg.index.json.XXXXXX.part"));
+    QTemporaryFile temp(source->index + QStringLiteral(".XXXXXX.part"));
     if (!temp.open()) {
-        emit indexFileWritten(false);
+        emit indexFileWritten(false, source->url);
         return;
     }
     temp.setAutoRemove(false);
-    m_indexTemp = temp.fileName();
-    m_indexGeneration = m_generation;
-    m_indexGuideTime = guideTime;
+    IndexWrite &write = m_indexWrites.emplace_back();
+    write.id = ++m_lastWrite;
+    write.source = source;
+    write.generation = source->generation;
+    write.temp = temp.fileName();
+    write.guideTime = source->guideTime;
     temp.close();
-
-    const std::shared_ptr<const EpgData> data = m_own;
-    const QString tempPath = m_indexTemp;
-    m_indexWriter.setFuture(QtConcurrent::run([data, tempPath, channels = m_ownChannels] {
+    write.future = QtConcurrent::run([data = source->data, channels = source->channels, tempPath = write.temp] {
         return writeChannels(channels, namesTempPath(tempPath)) && EpgIndexFile::write(*data, tempPath);
-    }));
+    });
+    auto *watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, id = write.id] {
+        watcher->deleteLater();
+        completeIndexWrite(id);
+    });
+    watcher->setFuture(write.future);
 }
 
-void XmltvEpg::completeIndexWrite()
+void XmltvEpg::completeIndexWrite(quint64 id)
 {
-    if (m_indexTemp.isEmpty() || !m_indexWriter.future().isFinished())
+    const auto it = std::find_if(m_indexWrites.begin(), m_indexWrites.end(),
+                                 [id](const IndexWrite &w) { return w.id == id; });
+    if (it == m_indexWrites.end() || !it->future.isFinished())
         return;
-    const QString tempPath = std::exchange(m_indexTemp, QString());
-    bool ok = m_indexWriter.future().result() && m_indexGeneration == m_generation;
-    if (ok && m_indexGuideTime.isValid()) {
+    const IndexWrite write = std::move(*it);
+    m_indexWrites.erase(it);
+    bool ok = write.future.result() && write.generation == write.source->generation;
+    if (ok && write.guideTime.isValid()) {
         // The index is as old as the guide it holds: one parsed from a stale
         // file must not pass for fresh at the next start. Dated before it
         // takes its place, so a crash cannot leave a fresh-looking old guide.
-        QFile index(tempPath);
+        QFile index(write.temp);
         if (index.open(QIODevice::ReadWrite))
-            index.setFileTime(m_indexGuideTime, QFileDevice::FileModificationTime);
+            index.setFileTime(write.guideTime, QFileDevice::FileModificationTime);
     }
     // The names go first: an index never stands without the names of its guide.
-    const QString namesTemp = namesTempPath(tempPath);
+    const QString namesTemp = namesTempPath(write.temp);
     if (ok)
-        ok = replaceFile(namesTemp, channelsPath()) && replaceFile(tempPath, indexPath());
+        ok = replaceFile(namesTemp, write.source->names) && replaceFile(write.temp, write.source->index);
     if (!ok) {
-        QFile::remove(tempPath);
+        QFile::remove(write.temp);
         QFile::remove(namesTemp);
     }
-    emit indexFileWritten(ok);
+    emit indexFileWritten(ok, write.source->url);
 }
 
 QList<EpgProgramme> XmltvEpg::programmes(const QString &channelId, const QString &channelName) const
@@ -545,45 +716,35 @@ EpgSchedule XmltvEpg::schedule(const QString &channelId, const QString &channelN
 
 void XmltvEpg::followLine(const QString &urlString)
 {
-    cancelLoad();
     clearCache();
     m_ownUrl = urlString;
+    m_own->url = urlString;
     if (!urlString.isEmpty())
         load(urlString);
 }
 
-void XmltvEpg::cancelLoad()
-{
-    if (!m_isLoading)
-        return;
-    // The running load sees its token turn false at its next step and stops
-    // without touching anything; later loads get a token of their own.
-    *m_alive = false;
-    m_alive = std::make_shared<bool>(true);
-    if (m_reply)
-        static_cast<QNetworkReply *>(m_reply.data())->abort();
-    m_reply.clear();
-    finishLoad({});
-}
-
 void XmltvEpg::clearCache()
 {
-    QFile::remove(xmlPath());
-    QFile::remove(indexPath());
-    QFile::remove(channelsPath());
-    m_data.reset();
-    m_own.reset();
-    m_ownChannels.clear();
-    m_extras.clear();
-    m_extraStates.clear();
-    ++m_extrasRun;
-    for (const QString &url : std::as_const(m_extraSources))
-        QFile::remove(extraPath(url));
-    m_channels.clear();
-    ++m_generation;
-    emit indexChanged();
+    // Every load of the line's sources ends here: nothing a late answer brings
+    // lands in the cleared cache or in the guide that follows.
+    drop(m_own);
+    m_own = makeSource(m_ownUrl, true);
+    for (std::shared_ptr<Source> &source : m_extras) {
+        drop(source);
+        source = makeSource(source->url, false);
+    }
+    const auto removeFiles = [](const Source &source) {
+        QFile::remove(source.xml);
+        QFile::remove(source.index);
+        QFile::remove(source.names);
+    };
+    removeFiles(*m_own);
+    for (const std::shared_ptr<Source> &source : m_extras)
+        removeFiles(*source);
+    m_publishedMerge = ++m_mergeGeneration;
+    setMerged(nullptr, {});
     setReady(false);
-    setStatus({});
+    finishLoad({});
 }
 
 void XmltvEpg::finishLoad(const QString &status)
@@ -596,38 +757,25 @@ void XmltvEpg::finishLoad(const QString &status)
 
 QList<XmltvEpg::SourceInfo> XmltvEpg::sources() const
 {
+    const auto info = [](const Source &source) {
+        SourceInfo out;
+        out.url = source.url;
+        out.own = source.own;
+        out.state = source.state;
+        out.channels = source.data ? int(source.channels.size()) : 0;
+        // The index carries the guide's date when the file itself is gone.
+        const QFileInfo xml(source.xml);
+        const QFileInfo index(source.index);
+        out.fetched = xml.exists() ? xml.lastModified() : index.exists() ? index.lastModified() : QDateTime();
+        return out;
+    };
     QList<SourceInfo> out;
     if (!m_ownUrl.isEmpty()) {
-        SourceInfo own;
-        own.url = m_ownUrl;
-        own.own = true;
-        own.channels = int(m_ownChannels.size());
-        if (m_isLoading)
-            own.state = SourceInfo::State::Loading;
-        else if (m_isReady)
-            own.state = m_status.isEmpty() || m_status == kIndexRebuilt ? SourceInfo::State::Ready
-                                                                        : SourceInfo::State::Failed;
-        else if (!m_status.isEmpty())
-            own.state = SourceInfo::State::Failed;
-        // The index carries the guide's date when the file itself is gone.
-        const QFileInfo xml(xmlPath());
-        const QFileInfo index(indexPath());
-        own.fetched = xml.exists() ? xml.lastModified() : index.exists() ? index.lastModified() : QDateTime();
-        out.append(own);
+        out.append(info(*m_own));
+        out.last().url = m_ownUrl;
     }
-    for (const QString &url : m_extraSources) {
-        SourceInfo info;
-        info.url = url;
-        info.state = m_extraStates.value(url, SourceInfo::State::Waiting);
-        for (const Extra &e : m_extras) {
-            if (e.url == url && e.data)
-                info.channels = int(e.channels.size());
-        }
-        const QFileInfo file(extraPath(url));
-        if (file.exists())
-            info.fetched = file.lastModified();
-        out.append(info);
-    }
+    for (const std::shared_ptr<Source> &source : m_extras)
+        out.append(info(*source));
     return out;
 }
 

@@ -7,12 +7,83 @@
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
+
+/// A provider that stalls: it takes each request and answers it only when the test
+/// releases it, and it counts the requests the client gave up on meanwhile.
+class HeldServer : public QTcpServer
+{
+public:
+    HeldServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                const auto held = std::make_shared<Held>();
+                held->socket = socket;
+                // In this server's context: its sockets close after its own members are gone.
+                connect(socket, &QTcpSocket::readyRead, this, [this, held] {
+                    held->head += held->socket->readAll();
+                    if (held->path.isEmpty() && held->head.contains("\r\n\r\n")) {
+                        held->path = QString::fromLatin1(held->head.split(' ').value(1));
+                        m_held.append(held);
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, this, [this, held] {
+                    if (!held->answered && !held->path.isEmpty())
+                        ++m_dropped[held->path];
+                });
+            }
+        });
+    }
+
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+
+    /// Requests for `path` still open and unanswered.
+    int waiting(const QString &path) const
+    {
+        return int(std::count_if(m_held.cbegin(), m_held.cend(), [&](const std::shared_ptr<Held> &h) {
+            return h->path == path && !h->answered && h->socket && h->socket->state() == QAbstractSocket::ConnectedState;
+        }));
+    }
+
+    /// Requests for `path` the client closed before their answer.
+    int dropped(const QString &path) const { return m_dropped.value(path); }
+
+    void release(const QString &path, const QByteArray &body)
+    {
+        for (const std::shared_ptr<Held> &h : std::as_const(m_held)) {
+            if (h->path != path || h->answered || !h->socket || h->socket->state() != QAbstractSocket::ConnectedState)
+                continue;
+            h->answered = true;
+            h->socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\nContent-Length: "
+                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            h->socket->disconnectFromHost();
+        }
+    }
+
+private:
+    struct Held
+    {
+        QPointer<QTcpSocket> socket;
+        QByteArray head;
+        QString path;
+        bool answered = false;
+    };
+    QList<std::shared_ptr<Held>> m_held;
+    QHash<QString, int> m_dropped;
+};
+
 /// The guide store against a real local HTTP server: download, cache rules by file
-/// age, failures and what they leave alone, overlapping loads, and channel matching.
+/// age, failures and what they leave alone, overlapping loads, further sources (each
+/// cached, stopped and kept aside on its own), and channel matching.
 class TestXmltvEpg : public QObject
 {
     Q_OBJECT
@@ -26,6 +97,10 @@ class TestXmltvEpg : public QObject
     int m_secondRequests = 0;
 
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/xmltv.php?username=u&password=p").arg(m_port); }
+    QString secondUrl(const QString &query = {}) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/second.xml%2").arg(m_port).arg(query);
+    }
 
     static QByteArray guide(const QString &title, const QStringList &channels = {QStringLiteral("ard.de")})
     {
@@ -48,14 +123,14 @@ class TestXmltvEpg : public QObject
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
     }
 
-    static void writeIndex(const QString &title, int ageHours)
+    static void writeIndex(const QString &title, int ageHours, const QString &path = XmltvEpg::indexPath())
     {
         const QString xml = XmltvEpg::cacheDirectory() + QStringLiteral("/fixture.xml");
         writeFile(xml, guide(title));
         const auto parsed = XmltvParser::parseFile(xml);
         QFile::remove(xml);
-        QVERIFY(EpgIndexFile::write(*parsed.data, XmltvEpg::indexPath()));
-        QFile f(XmltvEpg::indexPath());
+        QVERIFY(EpgIndexFile::write(*parsed.data, path));
+        QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
     }
@@ -78,6 +153,22 @@ class TestXmltvEpg : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!epg.isLoading(), 10000);
     }
 
+    // The further sources load after the own guide; a test that reads them waits for them.
+    static bool settled(const XmltvEpg &epg)
+    {
+        const QList<XmltvEpg::SourceInfo> sources = epg.sources();
+        return !epg.isLoading() && std::none_of(sources.cbegin(), sources.cend(), [](const XmltvEpg::SourceInfo &s) {
+            return s.state == XmltvEpg::SourceInfo::State::Waiting || s.state == XmltvEpg::SourceInfo::State::Loading;
+        });
+    }
+
+    static int writesFor(const QSignalSpy &written, const QString &url, bool ok = true)
+    {
+        return int(std::count_if(written.cbegin(), written.cend(), [&](const QList<QVariant> &args) {
+            return args.at(0).toBool() == ok && args.at(1).toString() == url;
+        }));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -89,17 +180,24 @@ private Q_SLOTS:
             ++m_secondRequests;
             return QHttpServerResponse(QByteArrayLiteral("application/octet-stream"), m_second);
         });
+        m_server.route(QStringLiteral("/junk.xml"), [](const QHttpServerRequest &) {
+            return QHttpServerResponse(QByteArrayLiteral("text/html"), QByteArrayLiteral("<html><body>Wartung</body></html>"));
+        });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
         QVERIFY(m_port != 0);
     }
 
     void init()
     {
-        QFile::remove(XmltvEpg::xmlPath());
-        QFile::remove(XmltvEpg::indexPath());
+        // Every source keeps its copy, index and names there; each test starts with none.
+        QDir cache(XmltvEpg::cacheDirectory());
+        for (const QString &name : cache.entryList(QDir::Files | QDir::Hidden))
+            cache.remove(name);
         m_body = guide(QStringLiteral("Aus dem Netz"));
         m_httpStatus = QHttpServerResponse::StatusCode::Ok;
         m_requests = 0;
+        m_second = guide(QStringLiteral("Zweit"), {QStringLiteral("arte.fr")});
+        m_secondRequests = 0;
     }
 
     void startsEmpty()
@@ -171,51 +269,78 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(XmltvEpg::channelsPath()));
     }
 
+    // A further source follows the same rules by its own files; only a forced load is
+    // the own guide's alone.
     void followsCacheRules_data()
     {
+        QTest::addColumn<bool>("further");
         QTest::addColumn<int>("indexAgeHours"); // -1: no index
         QTest::addColumn<int>("xmlAgeHours");   // -1: no epg.xml
         QTest::addColumn<bool>("force");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("index 23 h old is used") << 23 << 24 * 30 << false << 0 << "Aus dem Index";
-        QTest::newRow("index 25 h old, epg.xml 2 h old: parsed again") << 25 << 2 << false << 0 << "Aus der Datei";
-        QTest::newRow("no index, epg.xml 2 h old: parsed") << -1 << 2 << false << 0 << "Aus der Datei";
-        // A week-long guide must not run empty: a file older than a day is fetched anew.
-        QTest::newRow("index 25 h old, epg.xml 30 days old: download") << 25 << 24 * 30 << false << 1 << "Aus dem Netz";
-        QTest::newRow("no index, epg.xml 25 h old: download") << -1 << 25 << false << 1 << "Aus dem Netz";
-        QTest::newRow("index 25 h old, no epg.xml: download") << 25 << -1 << false << 1 << "Aus dem Netz";
-        QTest::newRow("nothing cached: download") << -1 << -1 << false << 1 << "Aus dem Netz";
-        QTest::newRow("force downloads despite a fresh index") << 1 << 1 << true << 1 << "Aus dem Netz";
+        for (const bool further : {false, true}) {
+            const auto row = [further](const char *name) {
+                return &(QTest::newRow(qPrintable((further ? QStringLiteral("further source: ") : QString()) + QLatin1String(name)))
+                         << further);
+            };
+            *row("index 23 h old is used") << 23 << 24 * 30 << false << 0 << "Aus dem Index";
+            *row("index 25 h old, epg.xml 2 h old: parsed again") << 25 << 2 << false << 0 << "Aus der Datei";
+            *row("no index, epg.xml 2 h old: parsed") << -1 << 2 << false << 0 << "Aus der Datei";
+            // A week-long guide must not run empty: a file older than a day is fetched anew.
+            *row("index 25 h old, epg.xml 30 days old: download") << 25 << 24 * 30 << false << 1 << "Aus dem Netz";
+            *row("no index, epg.xml 25 h old: download") << -1 << 25 << false << 1 << "Aus dem Netz";
+            *row("index 25 h old, no epg.xml: download") << 25 << -1 << false << 1 << "Aus dem Netz";
+            *row("nothing cached: download") << -1 << -1 << false << 1 << "Aus dem Netz";
+            if (!further)
+                *row("force downloads despite a fresh index") << 1 << 1 << true << 1 << "Aus dem Netz";
+        }
     }
 
     void followsCacheRules()
     {
+        QFETCH(bool, further);
         QFETCH(int, indexAgeHours);
         QFETCH(int, xmlAgeHours);
         QFETCH(bool, force);
         QFETCH(int, requests);
         QFETCH(QString, title);
+        // For a further source the own guide holds another channel and comes from the net.
+        const QString source = further ? secondUrl() : url();
+        if (further) {
+            m_body = guide(QStringLiteral("Eigen"), {QStringLiteral("eigen.de")});
+            m_second = guide(QStringLiteral("Aus dem Netz"));
+        }
+        const auto sourceRequests = [&] { return further ? m_secondRequests : m_requests; };
+        const auto start = [&](XmltvEpg &epg, bool forced) {
+            if (further)
+                epg.setExtraSources({source});
+            loadAndWait(epg, url(), forced);
+            QTRY_VERIFY(settled(epg));
+        };
         if (xmlAgeHours >= 0)
-            writeFile(XmltvEpg::xmlPath(), guide(QStringLiteral("Aus der Datei")), xmlAgeHours);
+            writeFile(further ? XmltvEpg::extraPath(source) : XmltvEpg::xmlPath(), guide(QStringLiteral("Aus der Datei")),
+                      xmlAgeHours);
         if (indexAgeHours >= 0)
-            writeIndex(QStringLiteral("Aus dem Index"), indexAgeHours);
+            writeIndex(QStringLiteral("Aus dem Index"), indexAgeHours,
+                       further ? XmltvEpg::extraIndexPath(source) : XmltvEpg::indexPath());
 
         XmltvEpg epg;
         QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
-        loadAndWait(epg, url(), force);
+        start(epg, force);
         QVERIFY(epg.isReady());
         QVERIFY(epg.status().isEmpty());
-        QCOMPARE(m_requests, requests);
-        QCOMPARE(firstTitle(epg), title);
+        QCOMPARE(epg.sources().last().state, XmltvEpg::SourceInfo::State::Ready);
+        QCOMPARE(sourceRequests(), requests);
+        QTRY_COMPARE(firstTitle(epg), title);
         if (title != QLatin1String("Aus dem Index")) {
             // A parsed guide refreshes the index, so the next start needs no parse.
-            QTRY_COMPARE(written.size(), 1);
+            QTRY_COMPARE(writesFor(written, source), 1);
             XmltvEpg next;
-            loadAndWait(next, url(), false);
-            QCOMPARE(firstTitle(next), title);
-            QCOMPARE(m_requests, requests);
+            start(next, false);
+            QTRY_COMPARE(firstTitle(next), title);
+            QCOMPARE(sourceRequests(), requests);
         }
     }
 
@@ -390,6 +515,183 @@ private Q_SLOTS:
         QCOMPARE(next.sources().at(0).state, XmltvEpg::SourceInfo::State::Failed);
         QCOMPARE(next.sources().at(1).state, XmltvEpg::SourceInfo::State::Ready);
         QFile::remove(XmltvEpg::extraPath(second));
+    }
+
+    // A further source that stalls belongs to its line: switching the line, clearing the
+    // cache or closing the guide gives its download up, so its answer can land neither in
+    // the cache nor in the next line's guide; the next line loads the source anew.
+    void stalledFurtherSourceEndsWithItsLine_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("line switched") << "line";
+        QTest::newRow("cache cleared") << "clear";
+        QTest::newRow("guide closed") << "close";
+    }
+
+    void stalledFurtherSourceEndsWithItsLine()
+    {
+        QFETCH(QString, action);
+        HeldServer held;
+        const QString path = QStringLiteral("/extra.xml");
+        const QString extra = held.url(path);
+        // Shared, as the app's is: the guide going does not take the connections with it.
+        QNetworkAccessManager network;
+        auto epg = std::make_unique<XmltvEpg>(&network);
+        epg->setExtraSources({extra});
+        loadAndWait(*epg, url(), false);
+        QTRY_COMPARE(held.waiting(path), 1);
+        QCOMPARE(epg->sources().at(1).state, XmltvEpg::SourceInfo::State::Loading);
+
+        if (action == QLatin1String("line")) {
+            m_body = guide(QStringLiteral("Neue Line"));
+            epg->followLine(url() + QStringLiteral("&line=2"));
+            epg->setExtraSources({extra});
+        } else if (action == QLatin1String("clear")) {
+            epg->clearCache();
+        } else {
+            epg.reset();
+        }
+        QTRY_COMPARE(held.dropped(path), 1);
+        QVERIFY(!QFile::exists(XmltvEpg::extraPath(extra)));
+        if (!epg)
+            return;
+        // Konto says what is so: nothing fetched for that source yet.
+        QVERIFY(!epg->sources().at(1).fetched.isValid());
+        if (action == QLatin1String("clear")) {
+            QCOMPARE(epg->sources().at(1).state, XmltvEpg::SourceInfo::State::Waiting);
+            epg->load(url());
+        }
+        QTRY_VERIFY(!epg->isLoading());
+        QVERIFY(epg->isReady());
+        QCOMPARE(firstTitle(*epg), action == QLatin1String("line") ? QStringLiteral("Neue Line") : QStringLiteral("Aus dem Netz"));
+        QTRY_COMPARE(held.waiting(path), 1);
+        QVERIFY(epg->programmes(QStringLiteral("arte.fr")).isEmpty());
+        held.release(path, guide(QStringLiteral("Neu geladen"), {QStringLiteral("arte.fr")}));
+        QTRY_COMPARE(firstTitle(*epg, QStringLiteral("arte.fr")), QStringLiteral("Neu geladen"));
+        QCOMPARE(epg->sources().at(1).state, XmltvEpg::SourceInfo::State::Ready);
+        QVERIFY(epg->sources().at(1).fetched.isValid());
+    }
+
+    // Each download is its own: a further source finishing while the own guide still
+    // downloads neither moves the own guide's progress nor keeps its download from
+    // being stopped.
+    void ownGuideStaysCancellableWhileAFurtherSourceFinishes()
+    {
+        HeldServer held;
+        const QString own = QStringLiteral("/own.xml"), extra = QStringLiteral("/extra.xml");
+        XmltvEpg epg;
+        epg.setExtraSources({held.url(extra)}); // nothing else loads: it starts at once
+        QTRY_COMPARE(held.waiting(extra), 1);
+        epg.load(held.url(own));
+        QTRY_COMPARE(held.waiting(own), 1);
+
+        held.release(extra, guide(QStringLiteral("Zweit"), {QStringLiteral("arte.fr")}));
+        QTRY_COMPARE(firstTitle(epg, QStringLiteral("arte.fr")), QStringLiteral("Zweit"));
+        QVERIFY(epg.isLoading());
+        QCOMPARE(epg.status(), QStringLiteral("EPG wird heruntergeladen …"));
+        QCOMPARE(epg.progress(), -1.0);
+        QCOMPARE(epg.sources().at(0).state, XmltvEpg::SourceInfo::State::Loading);
+        QCOMPARE(epg.sources().at(1).state, XmltvEpg::SourceInfo::State::Ready);
+
+        m_body = guide(QStringLiteral("Neue Line"));
+        epg.followLine(url());
+        QTRY_COMPARE(held.dropped(own), 1);
+        QTRY_VERIFY(!epg.isLoading());
+        QVERIFY(epg.isReady());
+        QCOMPARE(firstTitle(epg), QStringLiteral("Neue Line"));
+    }
+
+    // A further source's damaged index is kept aside and rebuilt from its copy; a source
+    // with nothing readable sits out, and the sources behind it still merge.
+    void damagedFurtherSourceIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("copy"); // the first further source's cached file; empty: none
+        QTest::addColumn<bool>("indexCutOff");
+        QTest::addColumn<QString>("arte");    // whose programme arte.fr shows
+        QTest::addColumn<bool>("firstReady");
+
+        const QByteArray junk("<html><body>Wartung</body></html>");
+        QTest::newRow("index cut off, copy sound: rebuilt")
+            << guide(QStringLiteral("Erste Quelle"), {QStringLiteral("arte.fr")}) << true << "Erste Quelle" << true;
+        QTest::newRow("index cut off, copy damaged") << junk << true << "Zweit" << false;
+        QTest::newRow("download without programme") << QByteArray() << false << "Zweit" << false;
+    }
+
+    void damagedFurtherSourceIsKeptAside()
+    {
+        QFETCH(QByteArray, copy);
+        QFETCH(bool, indexCutOff);
+        QFETCH(QString, arte);
+        QFETCH(bool, firstReady);
+        // The first source's address answers without a programme, should it be asked.
+        const QString first = QStringLiteral("http://127.0.0.1:%1/junk.xml").arg(m_port);
+        const QString second = secondUrl();
+        if (!copy.isEmpty())
+            writeFile(XmltvEpg::extraPath(first), copy);
+        QByteArray planted;
+        if (indexCutOff) {
+            writeIndex(QStringLiteral("Aus dem Index"), 0, XmltvEpg::extraIndexPath(first));
+            planted = readAll(XmltvEpg::extraIndexPath(first));
+            planted.chop(planted.size() / 2);
+            writeFile(XmltvEpg::extraIndexPath(first), planted);
+        }
+
+        XmltvEpg epg;
+        QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+        epg.setExtraSources({first, second});
+        loadAndWait(epg, url(), false);
+        QTRY_VERIFY(settled(epg));
+        QTRY_COMPARE(firstTitle(epg, QStringLiteral("arte.fr")), arte);
+        QCOMPARE(firstTitle(epg), QStringLiteral("Aus dem Netz"));
+        QVERIFY(epg.programmes(QStringLiteral("ard.de")).size() == 1);
+        QCOMPARE(epg.sources().at(1).state,
+                 firstReady ? XmltvEpg::SourceInfo::State::Ready : XmltvEpg::SourceInfo::State::Failed);
+        QCOMPARE(epg.sources().at(1).channels, firstReady ? 1 : 0);
+        QCOMPARE(epg.sources().at(2).state, XmltvEpg::SourceInfo::State::Ready);
+
+        const QString indexName = QFileInfo(XmltvEpg::extraIndexPath(first)).fileName();
+        const QStringList kept = QDir(XmltvEpg::cacheDirectory()).entryList({indexName + QStringLiteral(".damaged-*")});
+        QCOMPARE(kept.size(), indexCutOff ? 1 : 0);
+        if (indexCutOff)
+            QCOMPARE(readAll(XmltvEpg::cacheDirectory() + QLatin1Char('/') + kept.first()), planted);
+        if (firstReady) {
+            QTRY_COMPARE(writesFor(written, first), 1);
+            QVERIFY(EpgIndexFile::read(XmltvEpg::extraIndexPath(first)));
+        } else {
+            QVERIFY(!QFile::exists(XmltvEpg::extraIndexPath(first)));
+        }
+    }
+
+    // A further source's next start needs neither its file nor a parse: its index and
+    // its channels' names serve, and Konto dates it by the index.
+    void furtherSourceStartsFromItsIndex()
+    {
+        m_second = guide(QStringLiteral("Zweit"), {QStringLiteral("arte.fr")})
+                       .replace("<tv>\n", "<tv>\n<channel id=\"arte.fr\"><display-name>arte HD</display-name></channel>\n");
+        const QString second = secondUrl();
+        {
+            XmltvEpg epg;
+            QSignalSpy written(&epg, &XmltvEpg::indexFileWritten);
+            epg.setExtraSources({second});
+            loadAndWait(epg, url(), false);
+            QTRY_COMPARE(writesFor(written, second), 1);
+        }
+        QVERIFY(QFile::remove(XmltvEpg::extraPath(second)));
+
+        XmltvEpg next;
+        next.setExtraSources({second});
+        loadAndWait(next, url(), false);
+        QTRY_COMPARE(firstTitle(next, QStringLiteral("arte.fr")), QStringLiteral("Zweit"));
+        QCOMPARE(m_secondRequests, 1);
+        QStringList names;
+        for (const GuideChannelNames &c : next.guideChannels())
+            names << c.id + u'=' + c.names.join(u'|');
+        QCOMPARE(names, (QStringList{QStringLiteral("ard.de="), QStringLiteral("arte.fr=arte HD")}));
+        QTRY_VERIFY(settled(next));
+        const XmltvEpg::SourceInfo info = next.sources().at(1);
+        QCOMPARE(info.state, XmltvEpg::SourceInfo::State::Ready);
+        QCOMPARE(info.channels, 1);
+        QVERIFY(info.fetched.isValid() && info.fetched.secsTo(QDateTime::currentDateTime()) < 60);
     }
 
     void clearCacheForgetsTheGuide()
