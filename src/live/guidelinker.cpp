@@ -35,8 +35,12 @@ GuideLinker::GuideLinker(AppState &app, XmltvEpg &epg, SettingsStore &settings, 
 {
     connect(&m_app, &AppState::credsChanged, this, [this] {
         readChoices();
+        // At login the playlist is read before its line becomes the active one: the
+        // matching that ran then used the line before's choices.
         if (!m_app.playlistLineup())
             setRows({});
+        else
+            link();
     });
     connect(&m_app, &AppState::playlistLineupChanged, this, [this] { link(); });
     connect(&m_epg, &XmltvEpg::indexChanged, this, [this] { link(); });

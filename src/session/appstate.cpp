@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
+
 namespace {
 // Freeing 100 000 films (a million strings) takes tens of milliseconds: let a pool thread do it.
 // The strings are only referenced here or shared through atomic counts, so this is safe.
@@ -256,9 +258,12 @@ QCoro::Task<> AppState::loginPlaylist(QString address, QStringList guides)
 
 QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
 {
+    // GCC 12 destroys locals of a nested scope that holds a co_await: all at function scope.
     QPointer<AppState> self(this);
     const quint64 generation = m_line;
     M3uLoader loader(nullptr, playlistCacheDirectory(line.playlist));
+    std::shared_ptr<const M3uLineup> lineup;
+    QFuture<std::shared_ptr<const M3uLineup>> building;
     const M3uLoader::Loaded loaded = co_await loader.load(line.playlist);
     if (!self || m_line != generation)
         co_return false;
@@ -266,7 +271,13 @@ QCoro::Task<bool> AppState::loadPlaylist(XtreamCreds line)
         setErrorText(loaded.message);
         co_return false;
     }
-    auto lineup = std::make_shared<const M3uLineup>(M3uLineup::from(*loaded.playlist));
+    // The channel list of a large playlist takes a noticeable moment to build: not on this thread.
+    building = QtConcurrent::run([playlist = loaded.playlist] {
+        return std::make_shared<const M3uLineup>(M3uLineup::from(*playlist));
+    });
+    lineup = co_await building;
+    if (!self || m_line != generation)
+        co_return false;
     m_playlistGuides = loaded.playlist->guideUrls();
     setPlaylistSkipped(loaded.skipped);
     m_lineup = lineup;
