@@ -155,7 +155,7 @@ private Q_SLOTS:
 
         // Another line with the same channels starts without this line's choices, though
         // its playlist is matched before it becomes the active line.
-        again.linker->assign(c->stream_id, target);
+        again.linker->assign(stream(*again.app, title)->stream_id, target);
         QTRY_COMPARE_WITH_TIMEOUT(stream(*again.app, title)->epg_channel_id, std::optional(target), 20000);
         QCoro::waitFor(again.app->loginPlaylist(
             m_demo->baseUrl().toString() + QStringLiteral("/get.php?username=demo&password=demo&type=m3u_plus&output=ts"), {}));
