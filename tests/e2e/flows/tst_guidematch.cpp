@@ -123,11 +123,13 @@ private slots:
         QVERIFY(app.waitText(QStringLiteral("EPG-Quelle entfernt.")));
 
         // The review counts the choice made by hand.
-        QVERIFY(app.scrollTo(QStringLiteral("guideReviewList")));
-        QVERIFY(app.waitFor([&] {
-            return app.textOf(QStringLiteral("value"), app.item(QStringLiteral("guideMethodsRow")))
-                .contains(QStringLiteral("manuell 1"));
-        }, QStringLiteral("one channel matched by hand"), 30000));
+        const auto reviewCountsOneByHand = [&](const QString &what) {
+            return app.scrollTo(QStringLiteral("guideReviewList")) && app.waitFor([&] {
+                return app.textOf(QStringLiteral("value"), app.item(QStringLiteral("guideMethodsRow")))
+                    .contains(QStringLiteral("manuell 1"));
+            }, what, 30000);
+        };
+        QVERIFY(reviewCountsOneByHand(QStringLiteral("one channel matched by hand")));
 
         // Quit and start again: the line opens with its guides from the cache, and the
         // choice made by hand still holds.
@@ -139,11 +141,7 @@ private slots:
             return shown.contains(QLatin1Char(':')) && shown == subtitle(app, app.channelRow(otherName));
         }, QStringLiteral("“%1” showing the programme of “%2” after the restart").arg(first, otherName), 60000));
         QVERIFY(app.clickItem(QStringLiteral("railButtonKonto")));
-        QVERIFY(app.scrollTo(QStringLiteral("guideReviewList")));
-        QVERIFY(app.waitFor([&] {
-            return app.textOf(QStringLiteral("value"), app.item(QStringLiteral("guideMethodsRow")))
-                .contains(QStringLiteral("manuell 1"));
-        }, QStringLiteral("the choice by hand kept across the restart"), 30000));
+        QVERIFY(reviewCountsOneByHand(QStringLiteral("the choice by hand kept across the restart")));
         QCOMPARE(app.provider().requestCount(QStringLiteral("xmltv")), 0);
         QCOMPARE(app.provider().requestCount(QStringLiteral("xmltv2")), 0);
     }
