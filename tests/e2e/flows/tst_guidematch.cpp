@@ -39,11 +39,13 @@ private slots:
         const DemoCatalogue::Channel other = app.provider().catalogue().channel(4);
         const QString otherName = other.name.isEmpty() ? other.displayName : other.name;
         QVERIFY(!other.xmltvId.isEmpty());
-        QString otherProgramme;
-        QVERIFY(app.waitFor([&] {
-            otherProgramme = subtitle(app, app.channelRow(otherName));
-            return otherProgramme.contains(QLatin1Char(':'));
-        }, QStringLiteral("the programme of “%1”").arg(otherName), 60000));
+        // Both rows are read at the same moment: a programme may end while the flow runs.
+        const auto showsTheOthersProgramme = [&](const QString &channel) {
+            const QString shown = subtitle(app, app.channelRow(channel));
+            return shown.contains(QLatin1Char(':')) && shown == subtitle(app, app.channelRow(otherName));
+        };
+        QVERIFY(app.waitFor([&] { return subtitle(app, app.channelRow(otherName)).contains(QLatin1Char(':')); },
+                            QStringLiteral("the programme of “%1”").arg(otherName), 60000));
 
         // The first channel's menu, from the keyboard: "EPG zuordnen …", offered once the
         // channels are matched to the guide (which goes on after the first programmes show):
@@ -71,7 +73,7 @@ private slots:
         app.typeText(other.xmltvId);
         QVERIFY(app.clickItem(QStringLiteral("guideChoice_") + other.xmltvId));
         QVERIFY(app.waitGone(QStringLiteral("guideSearchField")));
-        QVERIFY(app.waitFor([&] { return subtitle(app, app.channelRow(first)) == otherProgramme; },
+        QVERIFY(app.waitFor([&] { return showsTheOthersProgramme(first); },
                             QStringLiteral("“%1” showing the programme of “%2”").arg(first, otherName), 30000));
 
         // Konto: the playlist's two guides, each loaded.
@@ -136,10 +138,9 @@ private slots:
         app.provider().resetRequestCounts();
         QVERIFY(app.restart(app.demoArguments()));
         QVERIFY(app.waitShown(QStringLiteral("tabScreen")));
-        QVERIFY(app.waitFor([&] {
-            const QString shown = subtitle(app, app.channelRow(first));
-            return shown.contains(QLatin1Char(':')) && shown == subtitle(app, app.channelRow(otherName));
-        }, QStringLiteral("“%1” showing the programme of “%2” after the restart").arg(first, otherName), 60000));
+        QVERIFY(app.waitFor([&] { return showsTheOthersProgramme(first); },
+                            QStringLiteral("“%1” showing the programme of “%2” after the restart").arg(first, otherName),
+                            60000));
         QVERIFY(app.clickItem(QStringLiteral("railButtonKonto")));
         QVERIFY(reviewCountsOneByHand(QStringLiteral("the choice by hand kept across the restart")));
         QCOMPARE(app.provider().requestCount(QStringLiteral("xmltv")), 0);
