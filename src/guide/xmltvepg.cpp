@@ -431,6 +431,7 @@ QCoro::Task<bool> XmltvEpg::download(std::shared_ptr<Source> source, std::shared
     // The body goes straight to a work file of this download next to the source's
     // copy, so the final move is a rename and a guide of any size never sits in memory.
     auto file = std::make_unique<QTemporaryFile>(source->xml + QStringLiteral(".XXXXXX.part"));
+    QFuture<bool> synced;
     if (!file->open())
         co_return false;
 
@@ -465,7 +466,13 @@ QCoro::Task<bool> XmltvEpg::download(std::shared_ptr<Source> source, std::shared
         qCWarning(lcGuide) << "guide download failed:" << httpStatus << reply->error();
         co_return false;
     }
-    if (!file->flush() || ::fdatasync(file->handle()) != 0)
+    if (!file->flush())
+        co_return false;
+    // Writing a large guide out to the disk takes a while: on a worker. The file is
+    // touched by nothing else meanwhile, and a load stopped in the meantime leaves
+    // the cache alone.
+    synced = runUserInitiated([fd = file->handle()] { return ::fdatasync(fd) == 0; });
+    if (!co_await synced || !*alive)
         co_return false;
     file->close();
     if (!replaceFile(file->fileName(), source->xml)) {
