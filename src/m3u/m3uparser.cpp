@@ -505,7 +505,6 @@ public:
         later.sourceLen = m_headerCatchupSource.len;
         later.days = m_headerDays;
         later.shift = m_headerShift;
-        later.shiftUnset = kShiftUnset;
         later.entries = std::move(next.m_p->m_entries);
         if (!later.entries.empty())
             m_p->m_later.push_back(std::move(later));
@@ -964,9 +963,8 @@ private:
     int m_headerDays = -1;
     int m_headerShift = 0;
     bool m_sawHeader = false;
-    // An entry's shift before the header's is known (see startsMidway): no tvg-shift
-    // gives this, as none is beyond 48 hours.
-    static constexpr int kShiftUnset = INT_MIN;
+    // An entry's shift before the header's is known (see startsMidway).
+    static constexpr int kShiftUnset = M3uPlaylist::kShiftUnset;
 
     std::unordered_map<std::string, quint32> m_groupIndex;
     std::string m_lastGroupName;

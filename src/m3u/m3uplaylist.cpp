@@ -111,7 +111,7 @@ M3uPlaylist::Entry M3uPlaylist::laterEntry(qsizetype i) const
     }
     if (e.catchupDays < 0)
         e.catchupDays = l.days;
-    if (e.shiftMinutes == l.shiftUnset)
+    if (e.shiftMinutes == kShiftUnset)
         e.shiftMinutes = l.shift;
     return e;
 }

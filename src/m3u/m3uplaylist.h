@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -111,8 +112,10 @@ private:
         quint32 sourceAt = 0, sourceLen = 0;
         qint32 days = -1;
         qint32 shift = 0;
-        qint32 shiftUnset = 0; ///< what an entry without a shift of its own holds
     };
+    /// What a later piece's entry without a shift of its own holds until the header's
+    /// is applied: no tvg-shift gives this, as none is beyond 48 hours.
+    static constexpr qint32 kShiftUnset = INT_MIN;
     const Later &laterOf(qsizetype i) const;
     Entry laterEntry(qsizetype i) const;
     std::string_view laterText(qsizetype i, Text t) const;
